@@ -1,0 +1,108 @@
+// Folder utilities: parent paths, creating a chain of folders, removing file-free folder
+// trees and counting files. Paths that do not fit a 260-byte buffer are refused, never cut.
+#include "utilities.h"
+
+#include <shlwapi.h>
+
+#include "handles.h"
+#include "text.h"
+
+namespace {
+
+const size_t kPatternSize = 272;  // "%s\*.*" and "%s\%s" around a 259-character path
+
+bool IsDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Reparse points (junctions, links) are never followed: their contents belong elsewhere.
+bool IsFollowableFolder(const WIN32_FIND_DATAA& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsDotEntry(entry.cFileName);
+}
+
+// Starts enumerating "folder\*.*"; invalid when the pattern does not fit or nothing is found.
+HANDLE BeginEnumeration(const char* folder, WIN32_FIND_DATAA* entry) {
+    char pattern[kPatternSize];
+    if (!FormatPath(pattern, sizeof pattern, "%s\\*.*", folder)) return INVALID_HANDLE_VALUE;
+    return FindFirstFileA(pattern, entry);
+}
+
+}  // namespace
+
+void GetParentPath(const char* source, char* result) {
+    if (!source || !result) return;
+    CopyText(result, MAX_PATH, source);
+    int position = lstrlenA(result) - 1;
+    while (position > 0 && result[position] != '\\') --position;
+    if (position >= 0) result[position] = '\0';
+}
+
+int CreateFolderChain(const char* path, int namesFile) {
+    if (!path || lstrlenA(path) >= MAX_PATH) return 0;
+    char target[MAX_PATH];
+    if (namesFile) {
+        GetParentPath(path, target);
+    } else {
+        CopyText(target, sizeof target, path);
+        PathRemoveBackslashA(target);
+    }
+    if (lstrlenA(target) <= 1 || PathIsDirectoryA(target)) return 0;
+
+    char parent[MAX_PATH];
+    GetParentPath(target, parent);
+    if (lstrlenA(parent) <= 1) return 0;
+    if (PathIsDirectoryA(parent) || CreateFolderChain(parent, 0) == 1) {
+        CreateDirectoryA(target, nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+int RemoveEmptyFolderTree(const char* folder) {
+    if (!folder || !PathIsDirectoryA(folder)) return 0;
+    if (PathIsDirectoryEmptyA(folder)) {
+        RemoveDirectoryA(folder);
+        return 1;
+    }
+    WIN32_FIND_DATAA entry;
+    FindHandle find(BeginEnumeration(folder, &entry));
+    if (!find.Valid()) return 0;
+
+    int result = 1;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            result = 0;  // files are never deleted here
+        } else if (IsDotEntry(entry.cFileName)) {
+            continue;
+        } else {
+            char child[MAX_PATH];
+            bool followable = IsFollowableFolder(entry) &&
+                              FormatPath(child, sizeof child, "%s\\%s", folder, entry.cFileName);
+            if (!followable || !RemoveEmptyFolderTree(child)) result = 0;
+        }
+    } while (FindNextFileA(find.Get(), &entry));
+    find.Reset();
+
+    if (result) RemoveDirectoryA(folder);
+    return result;
+}
+
+unsigned CountFolderFiles(const char* folder, int recursive) {
+    if (!folder || !PathIsDirectoryA(folder) || PathIsDirectoryEmptyA(folder)) return 0;
+    WIN32_FIND_DATAA entry;
+    FindHandle find(BeginEnumeration(folder, &entry));
+    if (!find.Valid()) return 0;
+
+    unsigned count = 0;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ++count;
+        } else if (recursive && IsFollowableFolder(entry)) {
+            char child[MAX_PATH];
+            if (FormatPath(child, sizeof child, "%s\\%s", folder, entry.cFileName))
+                count += CountFolderFiles(child, 1);
+        }
+    } while (FindNextFileA(find.Get(), &entry));
+    return count;
+}

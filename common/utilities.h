@@ -1,0 +1,14 @@
+// File, folder, edit-control and resource utilities shared by the setup program and the
+// uninstaller. Paths are ANSI, at most 259 characters; result buffers hold 260 bytes.
+#pragma once
+
+#include <windows.h>
+
+int BrowseForFolder(HWND owner, char* result);
+void GetParentPath(const char* source, char* result);
+int CreateFolderChain(const char* path, int namesFile);
+int RemoveEmptyFolderTree(const char* folder);
+unsigned CountFolderFiles(const char* folder, int recursive);
+LRESULT AppendEditText(HWND edit, const char* text);
+int EmbedFileResource(HWND owner, const char* target, const char* source, const char* type,
+                      const char* name);

@@ -1,0 +1,94 @@
+// TList's operations and CSetup's defaults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "list.h"
+#include "records.h"
+#include "setup/setup_object.h"
+
+TEST(TList, AppendsCopiesInOrderAndWalksBothWays) {
+    TList<int> list;
+    EXPECT_EQ(nullptr, list.First());
+    EXPECT_EQ(0, list.Count());
+    int values[] = {10, 20, 30};
+    for (int& v : values) ASSERT_NE(nullptr, list.Append(&v));
+    values[0] = 99;  // the list holds copies
+    EXPECT_EQ(3, list.Count());
+
+    auto* first = list.Next(nullptr);
+    ASSERT_EQ(list.First(), first);
+    EXPECT_EQ(10, first->value);
+    EXPECT_EQ(20, list.Next(first)->value);
+    auto* last = list.Next(list.Next(first));
+    EXPECT_EQ(30, last->value);
+    EXPECT_EQ(nullptr, list.Next(last));
+    EXPECT_EQ(nullptr, list.Prev(first));
+    EXPECT_EQ(nullptr, list.Prev(nullptr));
+    EXPECT_EQ(first, list.Prev(list.Next(first)));
+}
+
+TEST(TList, AppendOfNullGivesAnAllZeroElement) {
+    TList<InstalledItem> list;
+    auto* node = list.Append(nullptr);
+    ASSERT_NE(nullptr, node);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&node->value);
+    for (size_t i = 0; i < sizeof(InstalledItem); ++i) ASSERT_EQ(0, bytes[i]) << i;
+}
+
+TEST(TList, ClearEmptiesAndTheListIsUsableAgain) {
+    TList<FileEntry> list;
+    list.Clear();
+    EXPECT_EQ(nullptr, list.head);
+    EXPECT_EQ(nullptr, list.tail);
+    FileEntry entry{};
+    std::strcpy(entry.name, "a.txt");
+    list.Append(&entry);
+    list.Append(&entry);
+    list.Clear();
+    EXPECT_EQ(nullptr, list.head);
+    EXPECT_EQ(nullptr, list.tail);
+    auto* node = list.Append(&entry);
+    EXPECT_EQ(node, list.head);
+    EXPECT_EQ(node, list.tail);
+    EXPECT_STREQ("a.txt", node->value.name);
+}
+
+TEST(CSetup, DefaultsAfterConstruction) {
+    CSetup setup;
+    EXPECT_STREQ("Mon_Application", setup.SetupStrings.AppName);
+    EXPECT_STREQ("Mon_Application 1.0", setup.SetupStrings.DisplayName);
+    EXPECT_STREQ("Mon_Application", setup.SetupStrings.GroupName);
+    EXPECT_STREQ("", setup.SetupStrings.InstallDir);
+    EXPECT_STREQ("", setup.SetupStrings.SetupDir);
+    EXPECT_STREQ("", setup.SetupStrings.ExtraString);
+    const uint32_t* words = &setup.SetupOptions.FolderEditable;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(1u, words[i]) << i;
+    EXPECT_EQ(0u, setup.StartMenuShortcut);
+    EXPECT_EQ(1u, setup.ProgramsShortcut);
+    EXPECT_EQ(0, setup.FileList.Count());
+    EXPECT_EQ(0, setup.InstalledItemList.Count());
+}
+
+TEST(CSetup, FieldsInTheirOrderAndTheTwoFonts) {
+    CSetup setup;
+    EXPECT_LT(reinterpret_cast<char*>(&setup.FileList), reinterpret_cast<char*>(&setup.InstalledItemList));
+    EXPECT_LT(reinterpret_cast<char*>(&setup.InstalledItemList), setup.SetupStrings.InstallDir);
+    EXPECT_EQ(setup.SetupStrings.InstallDir + 5 * 260, setup.SetupStrings.ExtraString);
+    EXPECT_EQ(reinterpret_cast<char*>(&setup.SetupOptions), setup.SetupStrings.ExtraString + 260);
+    EXPECT_EQ(&setup.SetupOptions.DesktopShortcut + 1, &setup.StartMenuShortcut);
+    EXPECT_EQ(&setup.StartMenuShortcut + 1, &setup.ProgramsShortcut);
+
+    struct { HFONT font; LONG height; LONG weight; } fonts[] = {
+        {setup.HeadingFont, -12, 700}, {setup.LargeFont, -20, 400}};
+    for (auto& f : fonts) {
+        ASSERT_NE(nullptr, f.font);
+        LOGFONTA description{};
+        ASSERT_NE(0, GetObjectA(f.font, sizeof description, &description));
+        EXPECT_EQ(f.height, description.lfHeight);
+        EXPECT_EQ(f.weight, description.lfWeight);
+        EXPECT_EQ(ANSI_CHARSET, description.lfCharSet);
+        EXPECT_EQ(OUT_TT_ONLY_PRECIS, description.lfOutPrecision);
+        EXPECT_STREQ("MS Sans Serif", description.lfFaceName);
+    }
+}
