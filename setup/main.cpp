@@ -1,6 +1,30 @@
-// Entry point of the setup program.
+// Entry point of the setup program: fills CSetup from the setup description and runs
+// the wizard dialog.
 #include <windows.h>
+#include <commctrl.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+#include <new>
+
+#include "../common/text.h"
+#include "../engine/setup_description.h"
+#include "globals.h"
+#include "setup_object.h"
+#include "wizard.h"
+#include "wizard_ids.h"
+
+CSetup g_setup;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    g_hInstance = instance;
+    InitCommonControls();
+    LoadSetupDescription(&g_setup);
+    FormatText(g_wizardTitle, sizeof g_wizardTitle, "Installation : %s",
+               g_setup.SetupStrings.AppName);
+
+    g_wizard = new (std::nothrow) CWizard(&g_setup);
+    if (!g_wizard) return 0;
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD), nullptr, WizardDialogProc, 0);
+    delete g_wizard;
+    g_wizard = nullptr;
     return 0;
 }

@@ -1,0 +1,75 @@
+// The wizard controller: which pages exist, and moving between them one step at a time.
+#include "wizard.h"
+
+#include "../pages/page_additional.h"
+#include "../pages/page_directory.h"
+#include "../pages/page_ending.h"
+#include "../pages/page_intro.h"
+#include "../pages/page_start_menu.h"
+#include "../pages/page_success.h"
+#include "setup_object.h"
+#include "wizard_ids.h"
+
+CWizard::CWizard(CSetup* owner) : current(nullptr), setup(owner) {
+    pages.Init();
+    RegisterPageClass();  // a second registration in the same run fails harmlessly
+
+    CPageObject* order[6] = {new CPageIntro(setup), new CPageDirectory(setup), nullptr, nullptr,
+                             new CPageEnding(setup), new CPageSuccess(setup)};
+    if (!setup->SetupOptions.NoShortcuts) {
+        order[2] = new CPageStartMenu(setup);
+        order[3] = new CPageAdditional(setup);
+    }
+    for (CPageObject* page : order) {
+        if (!page) continue;
+        PageList::Node* node = pages.Append(&page);
+        if (!current) current = node;
+    }
+}
+
+CWizard::~CWizard() {
+    for (PageList::Node* node = pages.First(); node; node = pages.Next(node)) delete node->value;
+    pages.Clear();
+}
+
+HWND CWizard::CurrentPageWindow(HWND dialog) const {
+    if (!current || !current->value) return nullptr;
+    HWND page = GetDlgItem(dialog, IDC_PAGE);
+    return IsWindow(page) ? page : nullptr;
+}
+
+void CWizard::Enter(PageList::Node* node, HWND dialog) {
+    current = node;
+    current->value->CreatePage(dialog, IDC_PAGE);
+}
+
+int CWizard::Start(HWND dialog) {
+    if (!current || !current->value) return 0;
+    current->value->CreatePage(dialog, IDC_PAGE);
+    return 1;
+}
+
+int CWizard::Next(HWND dialog) {
+    HWND page = CurrentPageWindow(dialog);
+    if (!page) return 0;
+    if (!SendDlgItemMessageA(dialog, IDC_PAGE, WM_PAGELEAVE, 1, 0)) return 0;
+    DestroyWindow(page);
+    PageList::Node* next = pages.Next(current);
+    if (!next) {
+        EndDialog(dialog, 1);
+        return 1;
+    }
+    Enter(next, dialog);
+    return 1;
+}
+
+int CWizard::Back(HWND dialog) {
+    HWND page = CurrentPageWindow(dialog);
+    if (!page) return 0;
+    PageList::Node* previous = pages.Prev(current);
+    if (!previous) return 0;
+    SendDlgItemMessageA(dialog, IDC_PAGE, WM_PAGELEAVE, 0, 0);  // a page cannot refuse Back
+    DestroyWindow(page);
+    Enter(previous, dialog);
+    return 1;
+}

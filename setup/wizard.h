@@ -1,0 +1,35 @@
+// CWizard: the page objects in their fixed order, the current page and the Next and Back
+// buttons of the wizard dialog.
+#pragma once
+
+#include <windows.h>
+
+#include "../common/list.h"
+
+class CPageObject;
+class CSetup;
+
+using PageList = TList<CPageObject*>;
+
+class CWizard {
+public:
+    explicit CWizard(CSetup* setup);
+    ~CWizard();
+    CWizard(const CWizard&) = delete;
+    CWizard& operator=(const CWizard&) = delete;
+
+    int Start(HWND dialog);
+    int Next(HWND dialog);
+    int Back(HWND dialog);
+
+    PageList pages;
+    PageList::Node* current;
+    CSetup* setup;
+
+private:
+    HWND CurrentPageWindow(HWND dialog) const;
+    void Enter(PageList::Node* node, HWND dialog);
+};
+
+// The dialog procedure of DIALOG 100.
+INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,64 @@
+// The wizard dialog (DIALOG 100): title, separator line, icon, and the three buttons,
+// with Cancel and the close box guarded by a question until the installation is done.
+#include <windows.h>
+
+#include "globals.h"
+#include "wizard.h"
+#include "wizard_ids.h"
+
+namespace {
+const char kQuitQuestion[] =
+    "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
+    "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
+const int kButtonArea = 46;
+
+void InitWizardDialog(HWND dialog) {
+    SetWindowTextA(dialog, g_wizardTitle);
+    RECT client;
+    GetClientRect(dialog, &client);
+    CreateWindowExA(0, "static", "", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0,
+                    client.bottom - kButtonArea, client.right + 2, 1, dialog, nullptr,
+                    g_hInstance, nullptr);
+    HICON icon = LoadIconA(g_hInstance, MAKEINTRESOURCEA(IDI_SETUP));
+    SetClassLongPtrA(dialog, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+    g_wizard->Start(dialog);
+}
+
+void CancelWizard(HWND dialog) {
+    if (g_installFinished) {
+        EndDialog(dialog, 1);
+        return;
+    }
+    if (MessageBoxA(dialog, kQuitQuestion, g_wizardTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        EndDialog(dialog, 0);
+}
+
+void OnWizardCommand(HWND dialog, WPARAM wParam) {
+    switch (wParam) {  // the whole wParam: id in the low word, notification 0
+        case IDC_NEXT: g_wizard->Next(dialog); break;
+        case IDC_BACK: g_wizard->Back(dialog); break;
+        case IDCANCEL: CancelWizard(dialog); break;
+        default: break;
+    }
+}
+}  // namespace
+
+INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            InitWizardDialog(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            OnWizardCommand(dialog, wParam);
+            return FALSE;
+        case WM_SYSCOMMAND:
+            if (LOWORD(wParam) != SC_CLOSE) return FALSE;
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            // Handled here: the default handling would turn the close command into a
+            // second Cancel and ask again after a No.
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
