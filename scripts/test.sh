@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.sh"
 bash "$project_root/scripts/install-deps.sh"
 configure_and_build
 
-cleanup() { stop_wine; stop_display; }
+cleanup() { set +e; stop_wine; stop_display; }
 trap cleanup EXIT
 start_display
 

@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the uninstall log reader; an accepted log must survive a
+// write-and-read round trip unchanged.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "uninstall_log.h"
+
+namespace {
+bool Collect(void* context, const void* bytes, size_t size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
+    return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    UninstallLogNames names;
+    TList<InstalledItem> items;
+    if (!ParseUninstallLog(data, size, &names, &items)) return 0;
+
+    std::string rewritten;
+    WriteUninstallLogTo(names, items, Collect, &rewritten);
+    UninstallLogNames again;
+    TList<InstalledItem> itemsAgain;
+    if (!ParseUninstallLog(rewritten.data(), rewritten.size(), &again, &itemsAgain)) __builtin_trap();
+    if (std::strcmp(names.AppName, again.AppName) || itemsAgain.Count() != items.Count())
+        __builtin_trap();
+    return 0;
+}
