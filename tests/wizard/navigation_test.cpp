@@ -1,0 +1,247 @@
+// Moving through the real wizard dialog: which pages exist, what the buttons read, what
+// survives Back and Next in CSetup, the locked options, the summary text, the question
+// on Cancel and the close box, and the success page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "setup/globals.h"
+#include "setup/setup_object.h"
+#include "wizard_host.h"
+
+namespace {
+
+const char kNextLabel[] = "Suivant  >";
+const char kQuestion[] =
+    "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
+    "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
+
+void Describe(CSetup* setup, const char* appName, uint32_t noShortcuts) {
+    lstrcpyA(setup->SetupStrings.AppName, appName);
+    lstrcpyA(setup->SetupStrings.DisplayName, "Navigation 1.0");
+    lstrcpyA(setup->SetupStrings.InstallDir, "C:\\Programmes\\Navigation");
+    lstrcpyA(setup->SetupStrings.GroupName, "Navigation");
+    setup->SetupOptions.NoShortcuts = noShortcuts;
+}
+
+TEST(Navigation, PagesInOrderForwardAndBack) {
+    const struct {
+        uint32_t noShortcuts;
+        std::vector<const char*> pages;
+    } cases[] = {{0, {kWelcome, kFolder, kStartMenu, kTasks, kSummary}},
+                 {1, {kWelcome, kFolder, kSummary}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("NoShortcuts " + std::to_string(c.noShortcuts));
+        CSetup setup;
+        Describe(&setup, "Navigation", c.noShortcuts);
+        WizardHost host(&setup);
+        ASSERT_TRUE(host.Attached());
+        const WizardDriver& wizard = host.Driver();
+        EXPECT_EQ("Installation : Navigation", WindowText(wizard.Dialog()));
+        ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+        EXPECT_FALSE(wizard.ButtonVisible(1001));
+        for (size_t i = 1; i < c.pages.size(); ++i) {
+            ASSERT_TRUE(wizard.NextTo(c.pages[i]));
+            EXPECT_TRUE(wizard.ButtonVisible(1001));
+            EXPECT_EQ(i + 1 == c.pages.size() ? "Installer" : kNextLabel, wizard.ButtonText(1000));
+        }
+        for (size_t i = c.pages.size() - 1; i > 0; --i) {
+            ASSERT_TRUE(wizard.BackTo(c.pages[i - 1]));
+            EXPECT_EQ(kNextLabel, wizard.ButtonText(1000));
+        }
+        EXPECT_FALSE(wizard.ButtonVisible(1001));
+        ASSERT_TRUE(wizard.NextTo(kFolder));
+        EXPECT_TRUE(wizard.ButtonVisible(1001));
+    }
+}
+
+TEST(Navigation, BackOnTheWelcomePageDoesNothing) {
+    CSetup setup;
+    Describe(&setup, "Navigation", 0);
+    WizardHost host(&setup);
+    ASSERT_TRUE(host.Attached());
+    const WizardDriver& wizard = host.Driver();
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+    HWND page = wizard.Page();
+    // Sent, not posted: when it returns, the dialog has handled it.
+    SendMessageA(wizard.Dialog(), WM_COMMAND, 1001, 0);
+    EXPECT_EQ(page, wizard.Page());
+    EXPECT_EQ(kWelcome, wizard.PageName());
+    EXPECT_FALSE(wizard.ButtonVisible(1001));
+}
+
+TEST(Navigation, ChoicesSurviveBackAndNextThroughCSetup) {
+    CSetup setup;
+    Describe(&setup, "Navigation", 0);
+    WizardHost host(&setup);
+    ASSERT_TRUE(host.Attached());
+    const WizardDriver& wizard = host.Driver();
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    wizard.Type(4100, "D:\\Ailleurs\\Dossier tapé");
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    EXPECT_STREQ("D:\\Ailleurs\\Dossier tapé", setup.SetupStrings.InstallDir);
+    EXPECT_FALSE(wizard.Checked(4201));
+    EXPECT_TRUE(wizard.Checked(4202));
+    wizard.Type(4200, "Groupe modifié");
+    wizard.Click(4201);
+    wizard.Click(4202);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && !wizard.Checked(4202); }));
+    ASSERT_TRUE(wizard.NextTo(kTasks));
+    EXPECT_TRUE(wizard.Checked(4300));
+    wizard.Click(4300);
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.Checked(4300); }));
+
+    ASSERT_TRUE(wizard.BackTo(kStartMenu));
+    EXPECT_EQ(0u, setup.SetupOptions.DesktopShortcut);
+    EXPECT_EQ("Groupe modifié", wizard.Text(4200));
+    EXPECT_TRUE(wizard.Checked(4201));
+    EXPECT_FALSE(wizard.Checked(4202));
+    ASSERT_TRUE(wizard.BackTo(kFolder));
+    EXPECT_STREQ("Groupe modifié", setup.SetupStrings.GroupName);
+    EXPECT_EQ(1u, setup.StartMenuShortcut);
+    EXPECT_EQ(0u, setup.ProgramsShortcut);
+    EXPECT_EQ("D:\\Ailleurs\\Dossier tapé", wizard.Text(4100));
+
+    for (const char* page : {kStartMenu, kTasks}) ASSERT_TRUE(wizard.NextTo(page));
+    EXPECT_FALSE(wizard.Checked(4300));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    EXPECT_EQ(
+        "Dossier d'installation:\r\n   D:\\Ailleurs\\Dossier tapé\r\n\r\n"
+        "Raccourcis à créer:\r\n   Raccourcis menu démarrer.\r\n",
+        wizard.Text(4500));
+}
+
+TEST(Navigation, ClearedFolderIsStoredEmpty) {
+    CSetup setup;
+    Describe(&setup, "Navigation", 1);
+    WizardHost host(&setup, 1);
+    ASSERT_TRUE(host.Attached());
+    const WizardDriver& wizard = host.Driver();
+    ASSERT_TRUE(wizard.WaitForPage(kFolder));
+    wizard.Type(4100, "");
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    EXPECT_STREQ("", setup.SetupStrings.InstallDir);
+    EXPECT_EQ("Dossier d'installation:\r\n   \r\n\r\n", wizard.Text(4500));
+}
+
+TEST(Navigation, LockedOptionsDisableOrHideTheirControls) {
+    const struct {
+        uint32_t folderEditable, groupEditable, showMenuChoices;
+    } cases[] = {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folderEditable) + std::to_string(c.groupEditable) +
+                     std::to_string(c.showMenuChoices));
+        CSetup setup;
+        Describe(&setup, "Navigation", 0);
+        setup.SetupOptions.FolderEditable = c.folderEditable;
+        setup.SetupOptions.GroupEditable = c.groupEditable;
+        setup.SetupOptions.ShowMenuChoices = c.showMenuChoices;
+        WizardHost host(&setup, 1);
+        ASSERT_TRUE(host.Attached());
+        const WizardDriver& wizard = host.Driver();
+        ASSERT_TRUE(wizard.WaitForPage(kFolder));
+        EXPECT_EQ(c.folderEditable != 0, wizard.Enabled(4100));
+        EXPECT_EQ(c.folderEditable != 0, wizard.Enabled(4101));
+        ASSERT_TRUE(wizard.NextTo(kStartMenu));
+        EXPECT_EQ(c.groupEditable != 0, wizard.Enabled(4200));
+        EXPECT_EQ(c.showMenuChoices != 0, wizard.Visible(4201));
+        EXPECT_EQ(c.showMenuChoices != 0, wizard.Visible(4202));
+        ASSERT_TRUE(wizard.NextTo(kTasks));
+        EXPECT_STREQ("C:\\Programmes\\Navigation", setup.SetupStrings.InstallDir);
+        EXPECT_STREQ("Navigation", setup.SetupStrings.GroupName);
+        EXPECT_EQ(0u, setup.StartMenuShortcut);
+        EXPECT_EQ(1u, setup.ProgramsShortcut);
+        ASSERT_TRUE(wizard.BackTo(kStartMenu));
+        ASSERT_TRUE(wizard.BackTo(kFolder));  // Back still works on a locked page
+    }
+}
+
+TEST(Summary, ListsTheFolderAndTheChosenShortcuts) {
+    const char* folder = "Dossier d'installation:\r\n   C:\\Programmes\\Navigation\r\n\r\n";
+    const struct {
+        uint32_t noShortcuts, desktop, startMenu, programs;
+        std::string shortcuts;
+    } cases[] = {
+        {0, 1, 0, 1,
+         "Raccourcis à créer:\r\n   Icône sur le bureau.\r\n   Raccourcis menu programme.\r\n"},
+        {0, 1, 1, 1,
+         "Raccourcis à créer:\r\n   Icône sur le bureau.\r\n   Raccourcis menu démarrer.\r\n"
+         "   Raccourcis menu programme.\r\n"},
+        {0, 0, 0, 0, ""},
+        {0, 0, 1, 0, "Raccourcis à créer:\r\n   Raccourcis menu démarrer.\r\n"},
+        {1, 1, 1, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortcuts);
+        CSetup setup;
+        Describe(&setup, "Navigation", c.noShortcuts);
+        setup.SetupOptions.DesktopShortcut = c.desktop;
+        setup.StartMenuShortcut = c.startMenu;
+        setup.ProgramsShortcut = c.programs;
+        WizardHost host(&setup, c.noShortcuts ? 2 : 4);
+        ASSERT_TRUE(host.Attached());
+        const WizardDriver& wizard = host.Driver();
+        ASSERT_TRUE(wizard.WaitForPage(kSummary));
+        EXPECT_EQ(folder + c.shortcuts, wizard.Text(4500));
+        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    }
+}
+
+// Cancel and the close box ask on every page before the success page; No keeps the page,
+// its window and what was typed; Yes ends the wizard with 0.
+TEST(Cancel, AsksOnEveryPageAndNoKeepsThePage) {
+    for (int position = 0; position < 5; ++position) {
+        SCOPED_TRACE("page " + std::to_string(position));
+        CSetup setup;
+        Describe(&setup, "Navigation", 0);
+        WizardHost host(&setup, position);
+        ASSERT_TRUE(host.Attached());
+        const WizardDriver& wizard = host.Driver();
+        ASSERT_TRUE(WaitUntil([&] { return !wizard.PageName().empty(); }));
+        HWND page = wizard.Page();
+        int edit = position == 1 ? 4100 : position == 2 ? 4200 : 0;
+        if (edit) wizard.Type(edit, "Saisie gardée");
+
+        for (bool closeBox : {false, true}) {
+            if (closeBox) wizard.CloseBox();
+            else ASSERT_TRUE(wizard.Press(IDCANCEL));
+            std::string text;
+            ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
+            EXPECT_EQ(kQuestion, text);
+            EXPECT_EQ(page, wizard.Page());
+            if (edit) {
+                EXPECT_EQ("Saisie gardée", wizard.Text(edit));
+            }
+        }
+        // One question per close command: no second one after the No.
+        std::string extra;
+        EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 1500)) << extra;
+        EXPECT_EQ(-1, host.WaitForResult(0));
+
+        ASSERT_TRUE(wizard.Press(IDCANCEL));
+        ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, nullptr));
+        EXPECT_EQ(0, host.WaitForResult());
+    }
+}
+
+TEST(Success, FermerAndTheCloseBoxEndWithoutAQuestion) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Fermer");
+        CSetup setup;
+        Describe(&setup, "Navigation", 0);
+        WizardHost host(&setup, 5);
+        ASSERT_TRUE(host.Attached());
+        const WizardDriver& wizard = host.Driver();
+        ASSERT_TRUE(wizard.WaitForPage(kSuccess));
+        EXPECT_EQ("Fermer", wizard.ButtonText(1000));
+        EXPECT_FALSE(wizard.ButtonEnabled(1001));
+        EXPECT_FALSE(wizard.ButtonEnabled(IDCANCEL));
+        EXPECT_EQ(1, g_installFinished);
+        if (closeBox) wizard.CloseBox();
+        else ASSERT_TRUE(wizard.Next());
+        EXPECT_EQ(1, host.WaitForResult());
+    }
+}
+
+}  // namespace

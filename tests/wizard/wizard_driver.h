@@ -1,0 +1,89 @@
+// Drives the wizard dialog from another thread or process, as a person at the screen
+// would: reads the page's controls, presses buttons, types, answers message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Polls a condition until it holds or the time is up (generous limits, no fixed sleeps).
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
+
+std::string WindowText(HWND window);
+
+// Page names used by the tests, in wizard order.
+extern const char kWelcome[];    // "bienvenue"
+extern const char kFolder[];     // "dossier"
+extern const char kStartMenu[];  // "menu"
+extern const char kTasks[];      // "taches"
+extern const char kSummary[];    // "resume"
+extern const char kSuccess[];    // "succes"
+
+class WizardDriver {
+public:
+    WizardDriver() : dialog(nullptr), processId(0) {}
+    // Finds the wizard of the process by its title "Installation : %s".
+    bool Attach(const std::string& title, DWORD processId, DWORD timeoutMs = 60000);
+
+    HWND Dialog() const { return dialog; }
+    HWND Page() const { return GetDlgItem(dialog, 1002); }
+    HWND Control(int id) const { return GetDlgItem(Page(), id); }
+    bool Open() const { return IsWindow(dialog) != FALSE; }
+
+    // The current page by what it shows; empty while no page window exists.
+    std::string PageName() const;
+    bool WaitForPage(const std::string& name, DWORD timeoutMs = 30000) const;
+    std::vector<std::string> PageTexts() const;  // every child text of the page, in order
+
+    std::string Text(int id) const { return WindowText(Control(id)); }
+    bool Visible(int id) const;
+    bool Enabled(int id) const;
+    bool Checked(int id) const;
+    std::string ButtonText(int id) const { return WindowText(GetDlgItem(dialog, id)); }
+    bool ButtonVisible(int id) const;
+    bool ButtonEnabled(int id) const;
+
+    // Presses a dialog button; false (nothing pressed) when it is hidden or disabled.
+    bool Press(int buttonId) const;
+    // Sends the button's command even where no person could press it.
+    void SendCommand(int buttonId) const;
+    bool Next() const { return Press(1000); }
+    bool Back() const { return Press(1001); }
+    // Next, then waits until the given page stands.
+    bool NextTo(const std::string& name) const;
+    bool BackTo(const std::string& name) const;
+    void CloseBox() const;  // the title bar's close box (Alt+F4 takes the same road)
+
+    void Type(int id, const std::string& text) const;
+    void Click(int id) const;  // a check box or button of the page
+
+    // A message box of the wizard's process with the wizard's caption: waits for it,
+    // returns its text and answers it with the button. Empty text when none came.
+    bool AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs = 30000) const;
+    bool WaitForEnd(DWORD timeoutMs = 30000) const;
+
+private:
+    HWND dialog;
+    DWORD processId;
+    std::string title;
+};
+
+// A setup.exe started in its own process; ended (and waited for) when the object goes.
+class SetupProcess {
+public:
+    explicit SetupProcess(const std::string& exePath);
+    ~SetupProcess();
+    SetupProcess(const SetupProcess&) = delete;
+    SetupProcess& operator=(const SetupProcess&) = delete;
+
+    bool Started() const { return process != nullptr; }
+    DWORD Id() const { return id; }
+    bool WaitForExit(DWORD timeoutMs = 60000);
+    DWORD ExitCode() const;
+
+private:
+    HANDLE process;
+    DWORD id;
+};

@@ -1,0 +1,52 @@
+// The in-process wizard host: the dialog runs on its own thread, the test drives it with
+// the same driver it uses for another process.
+#include "wizard_host.h"
+
+#include "common/text.h"
+#include "setup/globals.h"
+#include "setup/setup_object.h"
+#include "setup/wizard.h"
+#include "setup/wizard_ids.h"
+
+std::string WizardTitle(const char* appName) {
+    char title[kPathSize];
+    FormatText(title, sizeof title, "Installation : %s", appName);
+    return title;
+}
+
+WizardHost::WizardHost(CSetup* setup, int startPage)
+    : attached(false), ended(CreateEventA(nullptr, TRUE, FALSE, nullptr)), result(-1) {
+    thread = std::thread([this, setup, startPage] { Run(setup, startPage); });
+    attached = driver.Attach(WizardTitle(setup->SetupStrings.AppName), GetCurrentProcessId());
+}
+
+void WizardHost::Run(CSetup* setup, int startPage) {
+    g_hInstance = GetModuleHandleA(nullptr);
+    g_installFinished = 0;
+    FormatText(g_wizardTitle, sizeof g_wizardTitle, "Installation : %s",
+               setup->SetupStrings.AppName);
+    g_wizard = new CWizard(setup);
+    for (int i = 0; i < startPage; ++i) g_wizard->current = g_wizard->pages.Next(g_wizard->current);
+    result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_WIZARD), nullptr,
+                             WizardDialogProc, 0);
+    delete g_wizard;
+    g_wizard = nullptr;
+    SetEvent(ended);
+}
+
+INT_PTR WizardHost::WaitForResult(DWORD timeoutMs) {
+    return WaitForSingleObject(ended, timeoutMs) == WAIT_OBJECT_0 ? result : -1;
+}
+
+WizardHost::~WizardHost() {
+    // A test that stopped half-way may leave a question open: answer No, then end the
+    // dialog without its question.
+    while (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0) {
+        driver.AnswerMessageBox(IDNO, nullptr, 200);
+        g_installFinished = 1;
+        driver.SendCommand(IDCANCEL);
+        WaitForSingleObject(ended, 500);
+    }
+    thread.join();
+    CloseHandle(ended);
+}
