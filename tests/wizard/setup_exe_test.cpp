@@ -1,0 +1,175 @@
+// End to end: the built setup.exe started in its own process and driven from this one as
+// a person would. Each case runs its own copy, in its own folder, with its own names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "temp_folder.h"
+#include "utilities.h"
+#include "wizard_driver.h"
+
+namespace {
+
+const char kQuestion[] =
+    "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
+    "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
+const char kNoFolder[] = "Séléctionnez un dossier d'installation des fichiers.";
+const char kNoGroup[] = "Saisissez un nom de groupe pour votre application.";
+
+std::string BuiltProgram(const char* name) {
+    std::string path = ModulePath();
+    return path.substr(0, path.find_last_of('\\') + 1) + name;
+}
+
+// Whether the built setup.exe holds a text (an engine message, a folder token): tells
+// which parts of the other areas are built in yet.
+bool SetupHolds(const std::string& text) {
+    std::string bytes;
+    return ReadWholeFile(BuiltProgram("setup.exe"), &bytes) && bytes.find(text) != std::string::npos;
+}
+
+// A setup description in its byte layout: 1584 + 524 x N bytes (no files here).
+struct Description {
+    std::string appName, displayName, baseFolder, subFolder, groupName;
+    uint32_t options[5];
+};
+
+std::string Slot(const std::string& text) {
+    std::string slot(260, '\0');
+    slot.replace(0, text.size(), text);
+    return slot;
+}
+
+std::string Word(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
+
+std::string Compose(const Description& d) {
+    std::string bytes = Slot(d.appName) + Slot(d.displayName) + Slot(d.baseFolder) +
+                        Slot(d.subFolder) + Word(0);
+    for (uint32_t option : d.options) bytes += Word(option);
+    return bytes + Slot(d.groupName) + Slot("");
+}
+
+// A copy of setup.exe in the folder, with the description embedded when one is given.
+std::string MakeSetup(const TempFolder& folder, const Description* description) {
+    std::string setup = folder / "setup.exe";
+    if (!CopyFileA(BuiltProgram("setup.exe").c_str(), setup.c_str(), FALSE)) return "";
+    if (!description) return setup;
+    std::string source = folder / "description.bin";
+    std::string bytes = Compose(*description);
+    if (bytes.size() != 1584 || !WriteWholeFile(source, bytes)) return "";
+    if (!EmbedFileResource(nullptr, setup.c_str(), source.c_str(), "RT_DATA", "5001")) return "";
+    return setup;
+}
+
+void QuitWithYes(const WizardDriver& wizard, SetupProcess* process) {
+    ASSERT_TRUE(wizard.Press(IDCANCEL));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, &text));
+    EXPECT_EQ(kQuestion, text);
+    EXPECT_TRUE(process->WaitForExit());
+    EXPECT_EQ(0u, process->ExitCode());
+}
+
+TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
+    TempFolder folder;
+    std::string setup = MakeSetup(folder, nullptr);
+    ASSERT_FALSE(setup.empty());
+    SetupProcess process(setup);
+    ASSERT_TRUE(process.Started());
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Mon_Application", process.Id()));
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+    EXPECT_EQ("Bienvenue dans l'assistant d'installation de Mon_Application",
+              wizard.PageTexts().at(2));
+    EXPECT_FALSE(wizard.ButtonVisible(1001));
+    EXPECT_EQ("Suivant  >", wizard.ButtonText(1000));
+    EXPECT_EQ("Annuler", wizard.ButtonText(IDCANCEL));
+
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    EXPECT_EQ("<  Precedent", wizard.ButtonText(1001));
+    EXPECT_TRUE(wizard.ButtonVisible(1001));
+    std::string shownFolder = wizard.Text(4100);
+    ASSERT_TRUE(wizard.NextTo(kSummary));  // NoShortcuts by default: no menu, no tasks
+    EXPECT_EQ("Dossier d'installation:\r\n   " + shownFolder + "\r\n\r\n", wizard.Text(4500));
+    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    ASSERT_TRUE(wizard.BackTo(kFolder));
+    EXPECT_EQ("Suivant  >", wizard.ButtonText(1000));
+
+    wizard.Type(4100, "C:\\Tapé à la main");
+    HWND page = wizard.Page();
+    wizard.CloseBox();
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
+    EXPECT_EQ(kQuestion, text);
+    EXPECT_EQ(page, wizard.Page());
+    EXPECT_EQ("C:\\Tapé à la main", wizard.Text(4100));
+    ASSERT_TRUE(wizard.BackTo(kWelcome));
+    EXPECT_FALSE(wizard.ButtonVisible(1001));
+    QuitWithYes(wizard, &process);
+}
+
+TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
+    if (!SetupHolds("{pf}")) GTEST_SKIP() << "the description reader is not built in yet";
+    TempFolder folder;
+    Description description{"Essai_Six", "Essai Six 1.0", folder.Path(), "Essai Six", "Groupe Six",
+                            {1, 0, 1, 1, 0}};
+    std::string setup = MakeSetup(folder, &description);
+    ASSERT_FALSE(setup.empty());
+    SetupProcess process(setup);
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Essai_Six", process.Id()));
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    EXPECT_EQ(folder / "Essai Six", wizard.Text(4100));
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    EXPECT_EQ("Groupe Six", wizard.Text(4200));
+    ASSERT_TRUE(wizard.NextTo(kTasks));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    EXPECT_EQ("L'assistant est prêt à installer Essai Six 1.0 sur votre ordinateur.",
+              wizard.Text(4002));
+    EXPECT_EQ("Dossier d'installation:\r\n   " + (folder / "Essai Six") +
+                  "\r\n\r\nRaccourcis à créer:\r\n   Icône sur le bureau.\r\n"
+                  "   Raccourcis menu programme.\r\n",
+              wizard.Text(4500));
+    ASSERT_TRUE(wizard.BackTo(kTasks));
+    QuitWithYes(wizard, &process);
+}
+
+// An empty folder and an empty group name are refused with their messages; the summary
+// page stays, still offering "Installer".
+TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
+    if (!SetupHolds(kNoGroup)) GTEST_SKIP() << "the installation engine is not built in yet";
+    const struct {
+        const char* appName;
+        int emptied;
+        const char* message;
+    } cases[] = {{"Essai_Sans_Dossier", 4100, kNoFolder}, {"Essai_Sans_Groupe", 4200, kNoGroup}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempFolder folder;
+        Description description{c.appName, "Essai", folder.Path(), "Vide", "Groupe",
+                                {1, 0, 1, 1, 0}};
+        std::string setup = MakeSetup(folder, &description);
+        ASSERT_FALSE(setup.empty());
+        SetupProcess process(setup);
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + c.appName, process.Id()));
+        for (const char* page : {kFolder, kStartMenu, kTasks, kSummary}) {
+            if (wizard.Control(c.emptied)) wizard.Type(c.emptied, "");
+            ASSERT_TRUE(wizard.NextTo(page));
+        }
+        HWND summary = wizard.Page();
+        ASSERT_TRUE(wizard.Next());
+        std::string text;
+        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
+        EXPECT_EQ(c.message, text);
+        EXPECT_EQ(summary, wizard.Page());
+        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+        EXPECT_FALSE(FolderExists(folder / "Vide"));
+        QuitWithYes(wizard, &process);
+    }
+}
+
+}  // namespace
