@@ -164,11 +164,15 @@ void WizardDriver::Click(int id) const {
     PostMessageA(Control(id), BM_CLICK, 0, 0);
 }
 
-bool WizardDriver::AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs) const {
+HWND WizardDriver::WaitForMessageBox(DWORD timeoutMs) const {
     HWND box = nullptr;
-    if (!WaitUntil([&] { return (box = FindDialog(title, processId, dialog)) != nullptr; },
-                   timeoutMs))
-        return false;
+    WaitUntil([&] { return (box = FindDialog(title, processId, dialog)) != nullptr; }, timeoutMs);
+    return box;
+}
+
+bool WizardDriver::AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs) const {
+    HWND box = WaitForMessageBox(timeoutMs);
+    if (!box) return false;
     if (text) *text = BoxText(box);
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));

@@ -62,6 +62,7 @@ public:
     // A message box of the wizard's process with the wizard's caption: waits for it,
     // returns its text and answers it with the button. Empty text when none came.
     bool AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs = 30000) const;
+    HWND WaitForMessageBox(DWORD timeoutMs = 30000) const;
     bool WaitForEnd(DWORD timeoutMs = 30000) const;
 
 private:

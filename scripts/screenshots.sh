@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Screenshots of the wizard: the tour program walks a setup.exe through the whole
+# installation (and its uninstaller) inside a Wine virtual desktop, so the windows show
+# their title bars as on Windows, and saves every page as build/screenshots/NN-name.png.
+#     scripts/screenshots.sh [setup.exe]   (default: the built setup.exe, bare)
+# Without a display it runs under Xvfb. Expects a finished build.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+setup_exe=${1:-$build_dir/bin/setup.exe}
+tour_dir=$build_dir/tour
+shots=$build_dir/screenshots
+windows_path() { echo "Z:$(realpath "$1")" | tr / '\\'; }
+
+rm -rf "$tour_dir" "$shots"
+mkdir -p "$tour_dir" "$shots"
+# A copy of its own: the setup program offers its own folder when told nothing else.
+cp "$setup_exe" "$tour_dir/setup.exe"
+
+own_display=
+cleanup() { stop_wine; [ -n "$own_display" ] && stop_display; return 0; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  start_display
+  own_display=1
+fi
+
+"$build_dir/wine-run" --tool wineboot -i >/dev/null 2>&1 || true
+status=0
+"$build_dir/wine-run" explorer /desktop=tour,800x600 "$build_dir/bin/wizard_tour.exe" \
+  "$(windows_path "$tour_dir/setup.exe")" "$(windows_path "$shots")" || status=$?
+
+for bmp in "$shots"/*.bmp; do
+  [ -e "$bmp" ] || continue
+  convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+done
+ls -1 "$shots"
+[ "$status" -eq 0 ] || echo "screenshots: the tour ended early (status $status)" >&2
+exit 0
