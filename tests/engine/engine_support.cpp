@@ -169,6 +169,15 @@ HostRun RunHost(const std::string& host, const std::string& job, const std::vect
     return run;
 }
 
+testing::AssertionResult RanQuietly(const HostRun& run, int result) {
+    if (!run.finished) return testing::AssertionFailure() << "the host did not end by itself";
+    if (run.result != result)
+        return testing::AssertionFailure() << "result " << run.result << ", expected " << result;
+    if (!run.boxes.empty())
+        return testing::AssertionFailure() << "message box \"" << run.boxes[0].text << "\"";
+    return testing::AssertionSuccess();
+}
+
 bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes) {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) return false;

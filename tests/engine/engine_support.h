@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,9 @@ std::string MakeHost(const TempFolder& folder, const std::string* payload);
 // `answers` in order, then with IDOK. `tempFolder`, when given, is the host's TMP/TEMP.
 HostRun RunHost(const std::string& host, const std::string& job,
                 const std::vector<int>& answers = {}, const std::string& tempFolder = "");
+
+// The host ended by itself with `result` and showed no message box.
+testing::AssertionResult RanQuietly(const HostRun& run, int result);
 
 // A resource of an executable on disk; false when absent.
 bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes);

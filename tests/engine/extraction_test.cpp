@@ -34,6 +34,22 @@ std::vector<PayloadFile> NumberedFiles(const std::vector<size_t>& sizes) {
     return files;
 }
 
+// A host carrying the payload (the files' bytes unless given) and an InstallDir beside it.
+struct CopySetup {
+    TempFolder folder;
+    std::vector<PayloadFile> files;
+    std::string installDir = folder / "App";
+    std::string host;
+
+    explicit CopySetup(const std::vector<PayloadFile>& copied) : CopySetup(copied, JoinBytes(copied)) {}
+    CopySetup(const std::vector<PayloadFile>& copied, const std::string& payload) : files(copied) {
+        host = MakeHost(folder, &payload);
+    }
+    HostRun Run(const std::string& extra = "") const {
+        return RunHost(host, ExtractJob(installDir, files) + extra);
+    }
+};
+
 }  // namespace
 
 TEST(Extraction, TwentyFilesArriveWholeAndTheBarEndsAtTwenty) {
@@ -41,22 +57,16 @@ TEST(Extraction, TwentyFilesArriveWholeAndTheBarEndsAtTwenty) {
     size_t total = 0;
     for (size_t i = 0; i < 19; ++i) total += sizes.emplace_back(1000 + 2000 * i);
     sizes.push_back(417885 - total);
-    std::vector<PayloadFile> files = NumberedFiles(sizes);
-    std::string payload = JoinBytes(files);
-    ASSERT_EQ(417885u, payload.size());
+    CopySetup copy(NumberedFiles(sizes));
+    ASSERT_EQ(417885u, JoinBytes(copy.files).size());
+    const std::string installDir = copy.installDir = copy.folder / "Programmes\\Mon App";
+    HostRun run = copy.Run();
 
-    TempFolder folder;
-    std::string host = MakeHost(folder, &payload);
-    std::string installDir = folder / "Programmes\\Mon App";
-    HostRun run = RunHost(host, ExtractJob(installDir, files));
-
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(1, run.result);
+    ASSERT_TRUE(RanQuietly(run, 1));
     EXPECT_EQ(20, run.barPosition);
     EXPECT_EQ(20, run.barMaximum);
-    EXPECT_TRUE(run.boxes.empty());
     std::vector<RecordedItem> expected{{1, installDir}};  // not its parent "Programmes"
-    for (const PayloadFile& file : files) {
+    for (const PayloadFile& file : copy.files) {
         EXPECT_TRUE(Contents(TargetOf(installDir, file)) == file.bytes) << file.name;
         expected.push_back({0, TargetOf(installDir, file)});
     }
@@ -69,23 +79,19 @@ class ExtractionItems : public testing::TestWithParam<bool> {};
 // sub-folder; a size-0 entry; an existing file overwritten.
 TEST_P(ExtractionItems, AreRecordedInCreationOrder) {
     const bool existing = GetParam();
-    std::vector<PayloadFile> files{{"", "prog.exe", SampleBytes(1000, 1)},
-                                   {"data", "a.txt", SampleBytes(300, 2)},
-                                   {"data", "b.txt", ""},
-                                   {"x\\y", "deep.bin", SampleBytes(50, 3)},
-                                   {"", "readme.txt", SampleBytes(20, 4)}};
-    std::string payload = JoinBytes(files);
-    TempFolder folder;
-    std::string host = MakeHost(folder, &payload);
-    std::string installDir = folder / "App";
+    CopySetup copy({{"", "prog.exe", SampleBytes(1000, 1)},
+                    {"data", "a.txt", SampleBytes(300, 2)},
+                    {"data", "b.txt", ""},
+                    {"x\\y", "deep.bin", SampleBytes(50, 3)},
+                    {"", "readme.txt", SampleBytes(20, 4)}});
+    const std::string& installDir = copy.installDir;
     if (existing) {
         ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
         ASSERT_TRUE(WriteWholeFile(installDir + "\\readme.txt", std::string(100, 'o')));
     }
-    HostRun run = RunHost(host, ExtractJob(installDir, files));
+    HostRun run = copy.Run();
 
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(1, run.result);
+    ASSERT_TRUE(RanQuietly(run, 1));
     std::vector<RecordedItem> expected;
     if (!existing) expected.push_back({1, installDir});
     expected.insert(expected.end(), {{0, installDir + "\\prog.exe"},
@@ -96,7 +102,7 @@ TEST_P(ExtractionItems, AreRecordedInCreationOrder) {
                                      {0, installDir + "\\x\\y\\deep.bin"},
                                      {0, installDir + "\\readme.txt"}});
     EXPECT_EQ(expected, run.items);
-    for (const PayloadFile& file : files)
+    for (const PayloadFile& file : copy.files)
         EXPECT_TRUE(Contents(TargetOf(installDir, file)) == file.bytes) << file.name;
 }
 
@@ -106,15 +112,10 @@ INSTANTIATE_TEST_SUITE_P(InstallDir, ExtractionItems, testing::Values(false, tru
                          });
 
 TEST(Extraction, CancelBeforeTheWorkerCopiesHasNoEffect) {
-    std::vector<PayloadFile> files = NumberedFiles({100, 200, 300});
-    std::string payload = JoinBytes(files);
-    TempFolder folder;
-    std::string host = MakeHost(folder, &payload);
-    std::string installDir = folder / "App";
+    CopySetup copy(NumberedFiles({100, 200, 300}));
     // Position 0 is set by the dialog itself, before the worker exists.
-    HostRun run = RunHost(host, ExtractJob(installDir, files) + "cancelAt=0\n");
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(1, run.result);
+    HostRun run = copy.Run("cancelAt=0\n");
+    ASSERT_TRUE(RanQuietly(run, 1));
     EXPECT_EQ(4u, run.items.size());
 }
 
@@ -132,15 +133,11 @@ class BrokenPayload : public testing::TestWithParam<PayloadCase> {};
 TEST_P(BrokenPayload, StopsAtThePayloadsEnd) {
     const PayloadCase& c = GetParam();
     std::vector<PayloadFile> files = NumberedFiles(c.sizes);
-    std::string payload = JoinBytes(files).substr(0, c.payloadSize);
-    TempFolder folder;
-    std::string host = MakeHost(folder, &payload);
-    std::string installDir = folder / "App";
-    HostRun run = RunHost(host, ExtractJob(installDir, files));
+    CopySetup copy(files, JoinBytes(files).substr(0, c.payloadSize));
+    const std::string& installDir = copy.installDir;
+    HostRun run = copy.Run();
 
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(c.result, run.result);
-    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_TRUE(RanQuietly(run, c.result));
     std::vector<RecordedItem> expected{{1, installDir}};
     for (size_t i = 0; i < files.size(); ++i) {
         std::string target = TargetOf(installDir, files[i]);
@@ -185,19 +182,15 @@ TEST(Extraction, NothingToExtractIsSaidAndNothingWritten) {
 }
 
 TEST(Extraction, AFileThatCannotBeCreatedEndsTheCopyQuietly) {
-    std::vector<PayloadFile> files = NumberedFiles({10, 20, 30});
-    std::string payload = JoinBytes(files);
-    TempFolder folder;
-    std::string host = MakeHost(folder, &payload);
-    std::string installDir = folder / "App";
+    CopySetup copy(NumberedFiles({10, 20, 30}));
+    const std::string& installDir = copy.installDir;
+    const std::vector<PayloadFile>& files = copy.files;
     ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
     std::string blocked = TargetOf(installDir, files[1]);
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));  // a folder where the file goes
 
-    HostRun run = RunHost(host, ExtractJob(installDir, files));
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(0, run.result);
-    EXPECT_TRUE(run.boxes.empty());
+    HostRun run = copy.Run();
+    ASSERT_TRUE(RanQuietly(run, 0));
     EXPECT_EQ((std::vector<RecordedItem>{{0, TargetOf(installDir, files[0])}}), run.items);
     EXPECT_FALSE(FileExists(TargetOf(installDir, files[2])));
 }

@@ -61,12 +61,13 @@ std::vector<RecordedItem> Items(const TList<InstalledItem>& list) {
     return items;
 }
 
-// The embedded log of an installed uninst.exe, parsed; its raw bytes in `bytes`.
-bool EmbeddedLog(const std::string& uninstaller, std::string* bytes, UninstallLogNames* names,
+// The log embedded into an installed uninst.exe: its bytes and its items.
+bool EmbeddedLog(const std::string& uninstaller, std::string* bytes,
                  std::vector<RecordedItem>* items) {
     if (!ReadResource(uninstaller, "RT_DATA", "5000", bytes)) return false;
     TList<InstalledItem> list;
-    if (!ParseUninstallLog(bytes->data(), bytes->size(), names, &list)) return false;
+    UninstallLogNames names;
+    if (!ParseUninstallLog(bytes->data(), bytes->size(), &names, &list)) return false;
     *items = Items(list);
     return true;
 }
@@ -81,15 +82,11 @@ uint32_t Count(const std::string& log) {
 
 TEST(RunInstallation, TwentyFilesEndWithTheLogInsideUninstAndTheKeyRegistered) {
     Installation setup(20);
-    HostRun run = RunHost(setup.Host(), setup.Job());
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(1, run.result);
-    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_TRUE(RanQuietly(RunHost(setup.Host(), setup.Job()), 1));
 
     std::string log;
-    UninstallLogNames names;
     std::vector<RecordedItem> items;
-    ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &names, &items));
+    ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
     EXPECT_EQ(6328u, log.size());
     EXPECT_EQ(21u, Count(log));
     EXPECT_STREQ(setup.appName.c_str(), log.data());
@@ -120,9 +117,7 @@ TEST_P(CancelledInstallation, KeepsTheCopiedFilesAndMakesNothingRemovable) {
     Installation setup(5);
     HostRun run = RunHost(setup.Host(), setup.Job() + "cancelAt=" + std::to_string(c.position) +
                                             "\ncancelBy=" + c.by + "\n");
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(0, run.result);
-    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_TRUE(RanQuietly(run, 0));
     std::vector<RecordedItem> expected = setup.CopiedItems();
     expected.resize(1 + c.position);
     EXPECT_EQ(expected, run.items);
@@ -187,9 +182,7 @@ TEST(RunInstallation, AProgressDialogThatCannotBeShownIsAFailedCopy) {
     Installation setup(2);
     std::string host = setup.Host();
     ASSERT_TRUE(BreakProgressDialog(host));
-    HostRun run = RunHost(host, setup.Job());
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(0, run.result);
+    ASSERT_TRUE(RanQuietly(RunHost(host, setup.Job()), 0));
     EXPECT_FALSE(FileExists(setup.Uninstaller()));
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
@@ -201,15 +194,11 @@ TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
     std::string temp = setup.folder / "tmp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((setup.setupDir + "\\Temp_002.log").c_str(), nullptr));
-    HostRun run = RunHost(setup.Host(), setup.Job(), {}, temp);
+    ASSERT_TRUE(RanQuietly(RunHost(setup.Host(), setup.Job(), {}, temp), 1));
 
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(1, run.result);
-    EXPECT_TRUE(run.boxes.empty());
     std::string log;
-    UninstallLogNames names;
     std::vector<RecordedItem> items;
-    ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &names, &items));
+    ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
     EXPECT_EQ(784u + 264u * 4, log.size());
     EXPECT_EQ(setup.CopiedItems(), items);
     EXPECT_FALSE(FileExists(temp + "\\Temp_002.log"));
