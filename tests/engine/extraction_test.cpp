@@ -194,3 +194,14 @@ TEST(Extraction, AFileThatCannotBeCreatedEndsTheCopyQuietly) {
     EXPECT_EQ((std::vector<RecordedItem>{{0, TargetOf(installDir, files[0])}}), run.items);
     EXPECT_FALSE(FileExists(TargetOf(installDir, files[2])));
 }
+
+// A disk that fills up during a file: Linux's /dev/full, seen by Wine as Z:\dev\full,
+// takes the file but refuses its bytes. The file is recorded, the copy is no success.
+TEST(Extraction, AShortWriteIsAFailedCopy) {
+    CopySetup copy({{"", "full", SampleBytes(4096, 5)}});
+    ASSERT_TRUE(FolderExists("Z:\\dev")) << "needs Wine's Z: drive on the root folder";
+    copy.installDir = "Z:\\dev";
+    HostRun run = copy.Run();
+    ASSERT_TRUE(RanQuietly(run, 0));
+    EXPECT_EQ((std::vector<RecordedItem>{{0, "Z:\\dev\\full"}}), run.items);
+}
