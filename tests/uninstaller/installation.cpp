@@ -55,6 +55,20 @@ bool PlaceUninstaller(const std::string& exe, const std::string& log, bool embed
            EmbedFileResource(nullptr, exe.c_str(), logFile.c_str(), "RT_DATA", "5000") == 1;
 }
 
+bool BreakDialogTemplate(const std::string& exe) {
+    // A classic template whose window class does not exist: style, extended style, no
+    // controls, position and size, no menu, the class name, an empty title.
+    std::vector<WORD> words = {0x08C0, 0x80C0, 0, 0, 0, 0, 0, 250, 200, 0};
+    for (const char* c = "PasDeClasse"; *c; ++c) words.push_back(static_cast<WORD>(*c));
+    words.insert(words.end(), {0, 0});
+    HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
+    if (!update) return false;
+    bool replaced = UpdateResourceA(update, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(100),
+                                    MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), words.data(),
+                                    static_cast<DWORD>(words.size() * sizeof(WORD)));
+    return EndUpdateResourceA(update, !replaced) && replaced;
+}
+
 bool CreateUninstallKey(const std::string& appName, const std::string& displayName) {
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str(), 0, nullptr, 0, KEY_WRITE,

@@ -28,6 +28,9 @@ void OverwriteCount(std::string* log, int32_t count);
 // `embed` is false. Returns false when either step failed.
 bool PlaceUninstaller(const std::string& exe, const std::string& log, bool embed = true);
 
+// Replaces the removal dialog's template in the copy by one the system cannot make.
+bool BreakDialogTemplate(const std::string& exe);
+
 bool CreateUninstallKey(const std::string& appName, const std::string& displayName);
 bool UninstallKeyExists(const std::string& appName);
 void DeleteUninstallKeyForTest(const std::string& appName);

@@ -164,6 +164,25 @@ TEST_F(UninstallerRun, WithoutAUsableLogYesRemovesNothing) {
     }
 }
 
+// The platform's failure (-1) is not a removal: nothing was removed, so nothing is
+// reported and the uninstaller stays.
+TEST_F(UninstallerRun, ARemovalDialogThatCannotBeMadeIsNoSuccess) {
+    MakeEntries(installDir, {"app.exe"});
+    ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, {{In("app.exe"), 0}})));
+    ASSERT_TRUE(BreakDialogTemplate(exe));
+    ASSERT_TRUE(CreateUninstallKey(appName, display));
+
+    ChildProcess run(exe);
+    std::string question;
+    ASSERT_TRUE(AnswerMessageBox(Caption(), run.Id(), IDYES, &question));
+    ASSERT_TRUE(run.WaitForExit(kLongWait));  // a success box would keep it running
+
+    EXPECT_TRUE(FileExists(In("app.exe")));
+    EXPECT_TRUE(FileExists(exe));
+    EXPECT_TRUE(UninstallKeyExists(appName));
+    EXPECT_FALSE(FileExists(BatchFilePath()));
+}
+
 TEST_F(UninstallerRun, ACountOfZeroStillUnregistersAndReports) {
     ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, {})));
     ASSERT_TRUE(CreateUninstallKey(appName, display));
