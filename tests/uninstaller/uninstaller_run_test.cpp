@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,19 +37,35 @@ protected:
     std::string In(const std::string& relative) const { return installDir + "\\" + relative; }
     std::string Caption() const { return "Désinstallation de " + display; }
 
-    // Starts the uninstaller, answers Yes, and returns the success box still on screen
-    // (null when it did not come); the question's text goes to *question.
-    HWND ConfirmAndWaitForSuccess(ChildProcess* run, std::string* question) {
-        if (!AnswerMessageBox(Caption(), run->Id(), IDYES, question)) return nullptr;
-        return WaitForDialog(Caption(), kLongWait, run->Id());
+    // Places uninst.exe with the log and the key, runs it, answers Yes to the question and
+    // returns the success box, still on screen (null when it did not come).
+    HWND RunToSuccess(const std::string& log) {
+        if (!PlaceUninstaller(exe, log) || !CreateUninstallKey(appName, display)) return nullptr;
+        run.reset(new ChildProcess(exe));
+        std::string question;
+        if (!AnswerMessageBox(Caption(), run->Id(), IDYES, &question)) return nullptr;
+        EXPECT_EQ(QuestionFor(display), question);
+        HWND success = WaitForDialog(Caption(), kLongWait, run->Id());
+        if (success) {
+            EXPECT_EQ(SuccessFor(display), MessageBoxText(success));
+        }
+        return success;
     }
 
     // Presses OK and waits for the process to end and for its batch file to have run.
-    void FinishAndWaitForSelfRemoval(ChildProcess* run, HWND success) {
+    void FinishAndWaitForSelfRemoval(HWND success) {
         PressDialogButton(success, IDOK);
         ASSERT_TRUE(run->WaitForExit(kLongWait));
         EXPECT_TRUE(WaitUntil([this] { return !FileExists(exe); }, kLongWait));
         EXPECT_TRUE(WaitUntil([] { return !FileExists(BatchFilePath()); }, kLongWait));
+    }
+
+    // The application, its key and the uninstaller are all still there; no batch file.
+    void ExpectUntouched() {
+        EXPECT_TRUE(FileExists(In("app.exe")));
+        EXPECT_TRUE(FileExists(exe));
+        EXPECT_TRUE(UninstallKeyExists(appName));
+        EXPECT_FALSE(FileExists(BatchFilePath()));
     }
 
     TempFolder root;
@@ -56,6 +73,7 @@ protected:
     std::string exe = installDir + "\\uninst.exe";
     std::string appName = UniqueAppName("run");
     std::string display = "Lecteur Démo 2.1";
+    std::unique_ptr<ChildProcess> run;  // ended before the folder goes
 };
 
 TEST_F(UninstallerRun, YesRemovesEverythingLoggedThenItselfAndItsFolder) {
@@ -68,16 +86,8 @@ TEST_F(UninstallerRun, YesRemovesEverythingLoggedThenItselfAndItsFolder) {
         {In("data"), 1},          {In("data\\c.dat"), 0},    {In("absent.txt"), 0},
         {group, 1},               {group + "\\App.lnk", 0},  {In("app.exe"), 0},
     };
-    ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, rows)));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
-
-    ChildProcess run(exe);
-    ASSERT_TRUE(run.Started());
-    std::string question;
-    HWND success = ConfirmAndWaitForSuccess(&run, &question);
-    EXPECT_EQ(QuestionFor(display), question);
+    HWND success = RunToSuccess(ComposeLog(appName, display, rows));
     ASSERT_TRUE(success);
-    EXPECT_EQ(SuccessFor(display), MessageBoxText(success));
 
     // While the success message is up: the removal is done, the self-removal not begun.
     for (const char* file : {"app.exe", "lisezmoi.txt", "data\\c.dat"}) EXPECT_FALSE(FileExists(In(file))) << file;
@@ -88,7 +98,7 @@ TEST_F(UninstallerRun, YesRemovesEverythingLoggedThenItselfAndItsFolder) {
     EXPECT_TRUE(FileExists(exe));
     EXPECT_FALSE(FileExists(BatchFilePath()));
 
-    FinishAndWaitForSelfRemoval(&run, success);
+    FinishAndWaitForSelfRemoval(success);
     EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
 }
 
@@ -99,15 +109,9 @@ TEST_F(UninstallerRun, AFileTheUserAddedKeepsItsFoldersAndTheUninstallerGoesAlon
         {installDir, 1}, {In("app.exe"), 0}, {In("docs"), 1}, {In("docs\\guide.txt"), 0},
         {In("data"), 1},
     };
-    ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, rows)));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
-
-    ChildProcess run(exe);
-    std::string question;
-    HWND success = ConfirmAndWaitForSuccess(&run, &question);
+    HWND success = RunToSuccess(ComposeLog(appName, display, rows));
     ASSERT_TRUE(success);
-    EXPECT_EQ(SuccessFor(display), MessageBoxText(success));
-    FinishAndWaitForSelfRemoval(&run, success);
+    FinishAndWaitForSelfRemoval(success);
 
     EXPECT_TRUE(FileExists(In("docs\\mes notes.txt")));
     EXPECT_FALSE(FileExists(In("docs\\guide.txt")));
@@ -129,71 +133,44 @@ TEST_F(UninstallerRun, NoTouchesNothing) {
     ASSERT_TRUE(AnswerMessageBox(Caption(), run.Id(), IDNO, &question));
     EXPECT_EQ(QuestionFor(display), question);
     ASSERT_TRUE(run.WaitForExit(kLongWait));  // a further box would keep it running
-
-    EXPECT_TRUE(FileExists(In("app.exe")));
     EXPECT_TRUE(FolderExists(In("data")));
-    EXPECT_TRUE(FileExists(exe));
-    EXPECT_TRUE(UninstallKeyExists(appName));
-    EXPECT_FALSE(FileExists(BatchFilePath()));
+    ExpectUntouched();
 }
 
-// Without a usable log the uninstaller names its defaults and, on Yes, removes nothing and
-// says nothing: no log at all, or one shorter than its count announces.
-TEST_F(UninstallerRun, WithoutAUsableLogYesRemovesNothing) {
-    struct Case { const char* name; bool embed; int32_t count; };
-    const Case cases[] = {{"no log", false, 0}, {"short log", true, 3}};
+// Yes, and then nothing: without a usable log (none at all, or one shorter than its count
+// announces) the uninstaller names its defaults; a removal dialog that cannot be made
+// (the platform's -1) is no removal either. No success box, no self-removal.
+TEST_F(UninstallerRun, YesWithNothingToDoRemovesAndSaysNothing) {
+    struct Case { const char* name; bool embed; bool shortLog; bool breakDialog; const char* shown; };
+    const Case cases[] = {
+        {"no log", false, false, false, "MonApplication 1.0"},
+        {"short log", true, true, false, "MonApplication 1.0"},
+        {"no dialog", true, false, true, "Lecteur Démo 2.1"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeEntries(installDir, {"app.exe"});
         std::string log = ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}});
-        OverwriteCount(&log, c.count);
+        if (c.shortLog) OverwriteCount(&log, 3);
         ASSERT_TRUE(PlaceUninstaller(exe, log, c.embed));
+        ASSERT_TRUE(!c.breakDialog || BreakDialogTemplate(exe));
         ASSERT_TRUE(CreateUninstallKey(appName, display));
 
         ChildProcess run(exe);
         std::string question;
-        ASSERT_TRUE(AnswerMessageBox("Désinstallation de MonApplication 1.0", run.Id(), IDYES,
-                                     &question));
-        EXPECT_EQ(QuestionFor("MonApplication 1.0"), question);
+        ASSERT_TRUE(AnswerMessageBox(std::string("Désinstallation de ") + c.shown, run.Id(),
+                                     IDYES, &question));
+        EXPECT_EQ(QuestionFor(c.shown), question);
         ASSERT_TRUE(run.WaitForExit(kLongWait));  // a success box would keep it running
-
-        EXPECT_TRUE(FileExists(In("app.exe")));
-        EXPECT_TRUE(FileExists(exe));
-        EXPECT_TRUE(UninstallKeyExists(appName));
-        EXPECT_FALSE(FileExists(BatchFilePath()));
+        ExpectUntouched();
     }
 }
 
-// The platform's failure (-1) is not a removal: nothing was removed, so nothing is
-// reported and the uninstaller stays.
-TEST_F(UninstallerRun, ARemovalDialogThatCannotBeMadeIsNoSuccess) {
-    MakeEntries(installDir, {"app.exe"});
-    ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, {{In("app.exe"), 0}})));
-    ASSERT_TRUE(BreakDialogTemplate(exe));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
-
-    ChildProcess run(exe);
-    std::string question;
-    ASSERT_TRUE(AnswerMessageBox(Caption(), run.Id(), IDYES, &question));
-    ASSERT_TRUE(run.WaitForExit(kLongWait));  // a success box would keep it running
-
-    EXPECT_TRUE(FileExists(In("app.exe")));
-    EXPECT_TRUE(FileExists(exe));
-    EXPECT_TRUE(UninstallKeyExists(appName));
-    EXPECT_FALSE(FileExists(BatchFilePath()));
-}
-
 TEST_F(UninstallerRun, ACountOfZeroStillUnregistersAndReports) {
-    ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, {})));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
-
-    ChildProcess run(exe);
-    std::string question;
-    HWND success = ConfirmAndWaitForSuccess(&run, &question);
+    HWND success = RunToSuccess(ComposeLog(appName, display, {}));
     ASSERT_TRUE(success);
-    EXPECT_EQ(SuccessFor(display), MessageBoxText(success));
     EXPECT_FALSE(UninstallKeyExists(appName));
-    FinishAndWaitForSelfRemoval(&run, success);
+    FinishAndWaitForSelfRemoval(success);
     EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
 }
 
@@ -202,16 +179,11 @@ TEST_F(UninstallerRun, ANegativeCountMeansNoRows) {
     // The bytes after the header name a real file; with a negative count they are no row.
     std::string log = ComposeLog(appName, display, {{In("garder.txt"), 0}});
     OverwriteCount(&log, -1);
-    ASSERT_TRUE(PlaceUninstaller(exe, log));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
-
-    ChildProcess run(exe);
-    std::string question;
-    HWND success = ConfirmAndWaitForSuccess(&run, &question);
+    HWND success = RunToSuccess(log);
     ASSERT_TRUE(success);
     EXPECT_TRUE(FileExists(In("garder.txt")));
     EXPECT_FALSE(UninstallKeyExists(appName));
-    FinishAndWaitForSelfRemoval(&run, success);
+    FinishAndWaitForSelfRemoval(success);
     EXPECT_TRUE(FolderExists(installDir));  // garder.txt is still there: result 1
 }
 
