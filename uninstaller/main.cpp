@@ -1,6 +1,45 @@
-// Entry point of the uninstaller.
+// Entry point of the uninstaller: read the log, ask, remove, report, delete itself.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+#include <commctrl.h>
+
+#include "text.h"
+#include "uninstall.h"
+
+namespace {
+
+const char kTitleFormat[] = "Désinstallation de %s";
+const char kQuestionFormat[] =
+    "Etes-vous certain de vouloir désinstaller totalement %s et tous ses composants ?";
+const char kSuccessFormat[] = "%s a été désinstallé avec succès de votre ordinateur.";
+
+// Only an explicit Yes goes on: a question that could not be shown (0) is no consent.
+bool UserConfirms() {
+    char text[260];
+    FormatText(text, sizeof text, kQuestionFormat, g_uninstall.DisplayName);
+    return MessageBoxA(nullptr, text, g_uninstallTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void ReportSuccess() {
+    char text[260];
+    FormatText(text, sizeof text, kSuccessFormat, g_uninstall.DisplayName);
+    MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    g_hInstance = instance;
+    InitCommonControls();
+    LoadUninstallLog(&g_uninstall);
+    FormatText(g_uninstallTitle, sizeof g_uninstallTitle, kTitleFormat, g_uninstall.DisplayName);
+    if (!UserConfirms()) return 0;
+
+    INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr,
+                                     UninstallDialogProc, 0);
+    // 0: no log, nothing removed. -1: the dialog could not be made, so nothing ran either.
+    if (result != 1 && result != 2) return 0;
+    ReportSuccess();
+    ScheduleSelfDelete(result == 2 ? 1 : 0);
     return 0;
 }

@@ -1,0 +1,155 @@
+// The progress dialog and its extraction worker: every file of the payload is written
+// into the installation folder, and every created folder and file is recorded.
+#include "progress_dialog.h"
+
+#include <commctrl.h>
+
+#include "../common/handles.h"
+#include "../common/text.h"
+#include "../setup/globals.h"
+#include "../setup/setup_object.h"
+#include "engine_helpers.h"
+
+namespace {
+
+const char kNothingToExtract[] = "Pas de fichiers à extraire.";
+const char kPayloadType[] = "RT_DATA";
+const char kPayloadName[] = "5000";
+const COLORREF kBarBackground = 0xFFFFFF;
+
+void ShowNothingToExtract(HWND dialog) {
+    MessageBoxA(dialog, kNothingToExtract, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+// Creates the entry's sub-folder and file and writes its bytes straight from the payload.
+// A file that exists is recorded, even when its bytes could not all be written.
+bool WriteEntry(CSetup* setup, const FileEntry& entry, const unsigned char* bytes) {
+    char folder[kPathSize];
+    char name[kPathSize];
+    CopySlot(folder, sizeof folder, entry.folder, kPathSize);
+    CopySlot(name, sizeof name, entry.name, kPathSize);
+
+    char path[MAX_PATH];
+    CopyText(path, sizeof path, setup->SetupStrings.InstallDir);
+    if (folder[0]) {
+        if (!AppendPath(path, folder)) return false;
+        CreateRecordedFolder(setup, path);
+    }
+    if (!AppendPath(path, name)) return false;
+
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;
+    bool whole = WriteWhole(file.Get(), bytes, entry.size);
+    file.Reset();
+    RecordInstalledItem(setup, path, 0);
+    return whole;
+}
+
+// Copies the entries in table order while `running` stays set. False when a file could
+// not be written whole or an entry would run past the payload's end.
+bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize) {
+    const TList<FileEntry>& files = self->setup->FileList;
+    DWORD offset = 0;
+    WPARAM copied = 0;
+    for (auto* node = files.First(); node && self->running; node = node->next) {
+        const FileEntry& entry = node->value;
+        if (entry.size > payloadSize - offset) return false;  // never read past the payload
+        if (!WriteEntry(self->setup, entry, payload + offset)) return false;
+        offset += entry.size;
+        SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, ++copied, 0);
+    }
+    return true;
+}
+
+// The worker's whole job up to its end message; leaves `result` at 1 after a full copy.
+void CopyPayload(CProgressDialog* self) {
+    ModuleResource payload(kPayloadName, kPayloadType);
+    if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
+    if (payload.status != ModuleResource::Ready) return;
+    if (!self->setup->FileList.First()) {
+        ShowNothingToExtract(self->window);
+        return;
+    }
+    CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir);
+    self->running = 1;
+    bool complete = CopyEntries(self, payload.bytes, payload.size);
+    // Cancel may clear the flag at any moment: one exchange decides who came first.
+    if (self->running.exchange(0) && complete) self->result = 1;
+}
+
+BOOL OnInitDialog(CProgressDialog* self, HWND dialog) {
+    self->window = dialog;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_STARTEXTRACTION, 0), 0);
+    return FALSE;
+}
+
+void StartExtraction(CProgressDialog* self) {
+    if (self->thread) return;  // one worker per attempt
+    LPARAM count = self->setup->FileList.Count();
+    SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETRANGE32, 0, count);
+    SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETBKCOLOR, 0, kBarBackground);
+    SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, 0, 0);
+    self->thread = CreateThread(nullptr, 0, ExtractFiles, self, 0, nullptr);
+    // Without a worker nobody would ever end the dialog.
+    if (!self->thread) PostMessageA(self->window, WM_EXTRACTIONDONE, 0, 0);
+}
+
+void StopExtraction(CProgressDialog* self) {
+    self->running = 0;
+}
+
+void OnExtractionDone(CProgressDialog* self) {
+    if (self->thread) {
+        CloseHandle(self->thread);
+        self->thread = nullptr;
+    }
+    EndDialog(self->window, self->result);
+}
+
+INT_PTR OnCommand(CProgressDialog* self, WORD command) {
+    switch (command) {
+        case IDC_STARTEXTRACTION: StartExtraction(self); return TRUE;
+        case IDCANCEL: StopExtraction(self); return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR OnSysCommand(CProgressDialog* self, WPARAM command) {
+    if ((command & 0xFFF0) != SC_CLOSE) return FALSE;
+    StopExtraction(self);
+    return TRUE;  // the dialog closes only when the worker has ended
+}
+
+}  // namespace
+
+CProgressDialog::CProgressDialog(CSetup* owner)
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner) {}
+
+int CProgressDialog::Run(HWND owner) {
+    INT_PTR ended = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_PROGRESS), owner,
+                                    ProgressDialogProc, reinterpret_cast<LPARAM>(this));
+    return ended == 1 ? 1 : 0;  // -1: the dialog could not be shown, so nothing was copied
+}
+
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    auto* self = reinterpret_cast<CProgressDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (!self) return FALSE;
+    switch (message) {
+        case WM_INITDIALOG: return OnInitDialog(self, dialog);
+        case WM_COMMAND: return OnCommand(self, LOWORD(wParam));
+        case WM_SYSCOMMAND: return OnSysCommand(self, wParam);
+        case WM_EXTRACTIONDONE: OnExtractionDone(self); return TRUE;
+    }
+    return FALSE;
+}
+
+DWORD WINAPI ExtractFiles(LPVOID parameter) {
+    CProgressDialog* self = static_cast<CProgressDialog*>(parameter);
+    self->result = 0;
+    HWND window = self->window;
+    CopyPayload(self);
+    PostMessageA(window, WM_EXTRACTIONDONE, 0, 0);  // the last touch of the object
+    return 0;
+}

@@ -1,0 +1,36 @@
+// The modal progress dialog that copies the payload's files on one worker thread.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+class CSetup;
+
+enum {
+    IDD_PROGRESS = 101,
+    IDC_PROGRESS = 1010,
+    IDC_STARTEXTRACTION = 4000,
+    WM_EXTRACTIONDONE = WM_USER + 1
+};
+
+class CProgressDialog {
+public:
+    explicit CProgressDialog(CSetup* setup);
+    CProgressDialog(const CProgressDialog&) = delete;
+    CProgressDialog& operator=(const CProgressDialog&) = delete;
+
+    // 1 when the copy ran through without being stopped; 0 otherwise, also when the
+    // dialog could not be shown at all.
+    int Run(HWND owner);
+
+    HANDLE thread;
+    HWND window;
+    std::atomic<uint32_t> running;  // written by both threads
+    uint32_t result;                // written by the worker before its end message
+    CSetup* setup;
+};
+
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+DWORD WINAPI ExtractFiles(LPVOID parameter);

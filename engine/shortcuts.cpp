@@ -1,0 +1,102 @@
+// Shortcuts to the installed program, written through the shell-link COM object and
+// recorded (group folder first, then the .lnk) so that the uninstaller removes them.
+#include "shortcuts.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "../common/handles.h"
+#include "../common/text.h"
+#include "../setup/globals.h"
+#include "../setup/setup_object.h"
+#include "engine_helpers.h"
+
+namespace {
+
+const char kReplaceQuestion[] = "Le raccourcis %s existe déjà.\nVoulez-vous le remplacer ?";
+
+// COM for the duration of one call; uninitialised only when this call initialised it.
+class ComApartment {
+public:
+    ComApartment() : initialised(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~ComApartment() { if (initialised) CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool initialised;
+};
+
+// AppName with ".lnk": the shell treats only .lnk files as shortcuts, and a name such
+// as "Mon App 1.0" already has an "extension" for PathAddExtensionA.
+bool ShortcutFileName(const char* appName, char* name) {
+    int length = lstrlenA(appName);
+    if (length >= 4 && lstrcmpiA(appName + length - 4, ".lnk") == 0)
+        return FormatPath(name, kPathSize, "%s", appName);
+    return FormatPath(name, kPathSize, "%s.lnk", appName);
+}
+
+// The desktop, or the group folder in the Start menu or the Programs menu.
+bool ShortcutFolder(const CSetup* setup, int kind, char* folder) {
+    int csidl = kind == LinkStartMenu ? CSIDL_STARTMENU
+                : kind == LinkPrograms ? CSIDL_PROGRAMS
+                                       : CSIDL_DESKTOP;
+    folder[0] = '\0';
+    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, 0, folder)) || !folder[0]) return false;
+    if (csidl == CSIDL_DESKTOP) return true;
+    return AppendPath(folder, setup->SetupStrings.GroupName);
+}
+
+// Points the link at InstallDir's program file (the first row of the file table).
+bool DescribeLink(const CSetup* setup, IShellLinkA* link) {
+    auto* first = setup->FileList.First();
+    char name[kPathSize];
+    char target[MAX_PATH];
+    if (!first) return false;
+    CopySlot(name, sizeof name, first->value.name, kPathSize);
+    if (!FormatPath(target, sizeof target, "%s\\%s", setup->SetupStrings.InstallDir, name))
+        return false;
+    link->SetWorkingDirectory(setup->SetupStrings.InstallDir);
+    link->SetPath(target);
+    link->SetDescription(setup->SetupStrings.DisplayName);
+    return true;
+}
+
+bool ConfirmReplace(HWND owner, const char* name) {
+    char text[kPathSize + 64];
+    FormatText(text, sizeof text, kReplaceQuestion, name);
+    return MessageBoxA(owner, text, g_wizardTitle, MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+// Saves the link at `path`; the item is recorded before, so even a failed save is removed.
+void SaveLink(CSetup* setup, IPersistFile* file, const char* path) {
+    RecordInstalledItem(setup, path, 0);
+    WCHAR wide[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) file->Save(wide, TRUE);
+}
+
+}  // namespace
+
+int CreateShortcut(CSetup* setup, HWND owner, int kind) {
+    if (setup->SetupOptions.NoShortcuts) return 0;
+    ComApartment apartment;
+    ComPtr<IShellLinkA> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                link.OutVoid())) ||
+        !DescribeLink(setup, link.Get()))
+        return 0;
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid()))) return 0;
+
+    char folder[MAX_PATH];
+    if (!ShortcutFolder(setup, kind, folder)) return 0;
+    CreateRecordedFolder(setup, folder);
+    char name[kPathSize];
+    char path[MAX_PATH];
+    CopyText(path, sizeof path, folder);
+    if (!ShortcutFileName(setup->SetupStrings.AppName, name) || !AppendPath(path, name)) return 0;
+    if (PathFileExistsA(path) && !ConfirmReplace(owner, name)) return 0;
+    SaveLink(setup, file.Get(), path);
+    return 1;
+}

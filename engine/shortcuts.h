@@ -1,0 +1,12 @@
+// Desktop, Start-menu and Programs-menu shortcuts to the installed program.
+#pragma once
+
+#include <windows.h>
+
+class CSetup;
+
+enum ShortcutKind { LinkDesktop = 0, LinkStartMenu = 1, LinkPrograms = 2 };
+
+// 1 when the shortcut was recorded and saved; 0 when nothing was made or the user kept
+// an existing shortcut.
+int CreateShortcut(CSetup* setup, HWND owner, int kind);

@@ -1,0 +1,112 @@
+// Making the installation removable: the carried uninstaller written as uninst.exe, the
+// uninstall log written for embedding, and the entry in the system's uninstall list.
+#include "uninstaller_deployment.h"
+
+#include <shlwapi.h>
+
+#include <cstring>
+
+#include "../common/handles.h"
+#include "../common/text.h"
+#include "../common/uninstall_log.h"
+#include "../setup/setup_object.h"
+#include "engine_helpers.h"
+
+namespace {
+
+const char kUninstallerType[] = "RT_EXECUTABLE";
+const WORD kUninstallerId = 210;
+const char kLogName[] = "Temp_002.log";
+const char kLogError[] = "On ne peut pas créer un fichier log.";
+const char kLogErrorCaption[] = "Erreur";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+HANDLE CreateNewFile(const char* path) {
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// "Temp_002.log" in `folder`, into a 260-byte buffer.
+bool LogPathIn(const char* folder, char* path) {
+    char base[MAX_PATH];
+    CopyText(base, sizeof base, folder);
+    PathRemoveBackslashA(base);
+    return FormatPath(path, MAX_PATH, "%s\\%s", base, kLogName);
+}
+
+HANDLE CreateLogIn(const char* folder, char* path) {
+    return LogPathIn(folder, path) ? CreateNewFile(path) : INVALID_HANDLE_VALUE;
+}
+
+// SetupDir first; the user's temporary folder when SetupDir cannot take a file.
+HANDLE CreateLogFile(const CSetup* setup, char* logPath) {
+    HANDLE file = CreateLogIn(setup->SetupStrings.SetupDir, logPath);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    char temp[MAX_PATH];
+    char tempLog[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length >= sizeof temp) return INVALID_HANDLE_VALUE;
+    file = CreateLogIn(temp, tempLog);
+    if (file != INVALID_HANDLE_VALUE) CopyText(logPath, MAX_PATH, tempLog);
+    return file;
+}
+
+bool WriteToFile(void* context, const void* bytes, size_t size) {
+    return WriteWhole(*static_cast<HANDLE*>(context), bytes, static_cast<DWORD>(size));
+}
+
+void SetStringValue(HKEY key, const char* name, const char* text) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>(lstrlenA(text) + 1));
+}
+
+}  // namespace
+
+int DeployUninstaller(CSetup* setup) {
+    ModuleResource image(MAKEINTRESOURCEA(kUninstallerId), kUninstallerType);
+    if (image.status != ModuleResource::Ready) return 0;
+    CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
+    char path[MAX_PATH];
+    if (!UninstallerPath(setup, path)) return 0;
+    FileHandle file(CreateNewFile(path));
+    if (!file.Valid()) return 0;
+    return WriteWhole(file.Get(), image.bytes, image.size) ? 1 : 0;
+}
+
+int WriteUninstallLog(CSetup* setup, HWND owner, char* logPath) {
+    FileHandle file(CreateLogFile(setup, logPath));
+    if (!file.Valid()) {
+        LogPathIn(setup->SetupStrings.SetupDir, logPath);  // the path the embedding reports
+        MessageBoxA(owner, kLogError, kLogErrorCaption, MB_OK);
+        return 0;
+    }
+    UninstallLogNames names;
+    std::memcpy(names.AppName, setup->SetupStrings.AppName, kPathSize);
+    std::memcpy(names.DisplayName, setup->SetupStrings.DisplayName, kPathSize);
+    std::memcpy(names.ExtraString, setup->SetupStrings.ExtraString, kPathSize);
+    HANDLE handle = file.Get();
+    return WriteUninstallLogTo(names, setup->InstalledItemList, WriteToFile, &handle) ? 1 : 0;
+}
+
+int RegisterUninstall(CSetup* setup) {
+    const SetupStringSlots& strings = setup->SetupStrings;
+    char keyPath[sizeof kUninstallKey + kPathSize];
+    char uninstaller[MAX_PATH];
+    char quoted[MAX_PATH + 2];
+    // An empty name would put the values on the Uninstall key itself.
+    if (!strings.AppName[0] || !FormatPath(keyPath, sizeof keyPath, "%s\\%s", kUninstallKey,
+                                           strings.AppName) ||
+        !UninstallerPath(setup, uninstaller))
+        return 0;
+    // Quoted, or the system would try "C:\Program.exe" for a path with blanks.
+    FormatText(quoted, sizeof quoted, "\"%s\"", uninstaller);
+
+    HKEY created = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS)
+        return 0;
+    RegKey key(created);
+    SetStringValue(key.Get(), "DisplayName", strings.DisplayName);
+    SetStringValue(key.Get(), "UninstallString", quoted);
+    return 1;
+}

@@ -1,0 +1,262 @@
+// uninst.exe written from the carried resource, the uninstall log's bytes and where they
+// go, the uninstall key, and the progress dialog's template.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "common/text.h"
+#include "engine/progress_dialog.h"
+#include "engine/uninstaller_deployment.h"
+#include "engine_support.h"
+#include "message_box_watcher.h"
+#include "setup/globals.h"
+#include "setup/setup_object.h"
+
+namespace {
+
+std::vector<RecordedItem> Items(const CSetup& setup) {
+    std::vector<RecordedItem> items;
+    for (auto* node = setup.InstalledItemList.First(); node; node = node->next)
+        items.push_back({node->value.isFolder, node->value.path});
+    return items;
+}
+
+void Record(CSetup* setup, unsigned flag, const std::string& path) {
+    InstalledItem item = {};
+    CopyText(item.path, kPathSize, path.c_str());
+    item.isFolder = flag;
+    setup->InstalledItemList.Append(&item);
+}
+
+std::string BuiltUninstaller() {
+    std::string module = ModulePath();
+    std::string bytes;
+    ReadWholeFile(module.substr(0, module.rfind('\\')) + "\\uninst.exe", &bytes);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder) {
+    g_hInstance = GetModuleHandleA(nullptr);
+    for (bool existing : {false, true}) {
+        TempFolder folder;
+        std::string installDir = folder / "Programmes\\App";
+        if (existing) {
+            ASSERT_TRUE(CreateDirectoryA((folder / "Programmes").c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
+        }
+        CSetup setup;
+        CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
+        EXPECT_EQ(1, DeployUninstaller(&setup));
+        std::string written;
+        ASSERT_TRUE(ReadWholeFile(installDir + "\\uninst.exe", &written));
+        EXPECT_TRUE(written == BuiltUninstaller());
+        EXPECT_GT(written.size(), 1000u);
+        std::vector<RecordedItem> expected;
+        if (!existing) expected.push_back({1, installDir});
+        EXPECT_EQ(expected, Items(setup));
+    }
+}
+
+TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
+    for (int count : {0, 2}) {
+        TempFolder folder;
+        CSetup setup;
+        CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
+        CopyText(setup.SetupStrings.AppName, kPathSize, "Mon_App");
+        CopyText(setup.SetupStrings.DisplayName, kPathSize, "Mon App 1.0");
+        CopyText(setup.SetupStrings.ExtraString, kPathSize, "fin");
+        if (count) {
+            Record(&setup, 1, "C:\\App");
+            Record(&setup, 0, "C:\\App\\prog.exe");
+        }
+        char logPath[MAX_PATH] = "unset";
+        EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
+        EXPECT_EQ(folder / "Temp_002.log", logPath);
+
+        std::string log;
+        ASSERT_TRUE(ReadWholeFile(logPath, &log));
+        ASSERT_EQ(784u + 264u * count, log.size());
+        EXPECT_EQ(0, std::memcmp(log.data(), setup.SetupStrings.AppName, 260));
+        EXPECT_EQ(0, std::memcmp(log.data() + 260, setup.SetupStrings.DisplayName, 260));
+        uint32_t stored = 0;
+        std::memcpy(&stored, log.data() + 520, 4);
+        EXPECT_EQ(static_cast<uint32_t>(count), stored);
+        size_t offset = 524;
+        for (auto* node = setup.InstalledItemList.First(); node; node = node->next, offset += 264)
+            EXPECT_EQ(0, std::memcmp(log.data() + offset, &node->value, 264));
+        EXPECT_EQ(0, std::memcmp(log.data() + offset, setup.SetupStrings.ExtraString, 260));
+    }
+}
+
+// SetupDir refusing the file (a folder of that name stands in for a read-only medium,
+// since Wine running as root ignores permissions); then also the temporary folder.
+TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndReportsWhenBothRefuse) {
+    TempFolder folder;
+    std::string blocked = folder / "Temp_002.log";
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    std::string temp = folder / "tmp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
+
+    CSetup setup;
+    CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
+    char logPath[MAX_PATH];
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
+    EXPECT_EQ(temp + "\\Temp_002.log", logPath);
+    std::string log;
+    EXPECT_TRUE(ReadWholeFile(logPath, &log) && log.size() == 784u);
+
+    std::string absent = folder / "absent";
+    SetEnvironmentVariableA("TMP", absent.c_str());
+    SetEnvironmentVariableA("TEMP", absent.c_str());
+    {
+        MessageBoxWatcher watcher("Erreur", IDOK);
+        EXPECT_EQ(0, WriteUninstallLog(&setup, nullptr, logPath));
+        ASSERT_TRUE(watcher.Answered());
+        EXPECT_EQ("On ne peut pas créer un fichier log.", watcher.Text());
+    }
+    EXPECT_EQ(blocked, logPath);  // the path the embedding then reports missing
+    SetEnvironmentVariableA("TMP", oldTmp);
+    SetEnvironmentVariableA("TEMP", oldTemp);
+}
+
+TEST(RegisterUninstall, WritesBothValuesAndKeepsOtherValuesOfAnExistingKey) {
+    for (bool existing : {false, true}) {
+        std::string appName = UniqueName("Mon_App");
+        if (existing) {
+            HKEY key;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(),
+                                                     0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+            RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("ancien"), 7);
+            RegSetValueExA(key, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>("Éditeur"), 8);
+            RegCloseKey(key);
+        }
+        CSetup setup;
+        CopyText(setup.SetupStrings.AppName, kPathSize, appName.c_str());
+        CopyText(setup.SetupStrings.DisplayName, kPathSize, "Mon App 1.0");
+        CopyText(setup.SetupStrings.InstallDir, kPathSize, "C:\\Program Files\\Mon App");
+        EXPECT_EQ(1, RegisterUninstall(&setup));
+
+        std::string value;
+        EXPECT_TRUE(ReadUninstallValue(appName, "DisplayName", &value));
+        EXPECT_EQ(std::string("Mon App 1.0", 12), value);
+        EXPECT_TRUE(ReadUninstallValue(appName, "UninstallString", &value));
+        EXPECT_EQ(std::string("\"C:\\Program Files\\Mon App\\uninst.exe\"", 38), value);
+        if (existing) {
+            EXPECT_TRUE(ReadUninstallValue(appName, "Publisher", &value));
+            EXPECT_EQ(std::string("Éditeur", 8), value);
+        }
+        DeleteUninstallKey(appName);
+    }
+}
+
+TEST(RegisterUninstall, AnEmptyNameTouchesNoKey) {
+    CSetup setup;
+    setup.SetupStrings.AppName[0] = '\0';
+    CopyText(setup.SetupStrings.InstallDir, kPathSize, "C:\\App");
+    EXPECT_EQ(0, RegisterUninstall(&setup));
+    std::string value;
+    EXPECT_FALSE(ReadUninstallValue("", "DisplayName", &value));
+}
+
+namespace {
+
+// One control of a classic (non-EX) dialog template.
+struct ItemTemplate {
+    DWORD style;
+    short x, y, cx, cy;
+    WORD id;
+    std::wstring className;  // empty when given by atom
+    WORD classAtom;
+    std::wstring text;
+};
+
+struct DialogTemplate {
+    DWORD style;
+    short x, y, cx, cy;
+    std::wstring caption;
+    WORD pointSize;
+    std::wstring face;
+    std::vector<ItemTemplate> items;
+};
+
+std::wstring ReadText(const WORD*& p) {
+    std::wstring text;
+    while (*p) text += static_cast<wchar_t>(*p++);
+    ++p;
+    return text;
+}
+
+const WORD* AlignToDword(const WORD* p) {
+    return reinterpret_cast<const WORD*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3));
+}
+
+bool ReadDialogTemplate(int id, DialogTemplate* dialog) {
+    HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));
+    if (!info) return false;
+    const auto* header = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, info)));
+    if (!header || header->style == 0xFFFF0001) return false;  // a DIALOGEX is not expected
+    dialog->style = header->style;
+    dialog->x = header->x, dialog->y = header->y, dialog->cx = header->cx, dialog->cy = header->cy;
+    const WORD* p = reinterpret_cast<const WORD*>(header + 1);
+    if (*p++ != 0) return false;  // no menu
+    if (*p++ != 0) return false;  // the standard dialog class
+    dialog->caption = ReadText(p);
+    if (header->style & DS_SETFONT) {
+        dialog->pointSize = *p++;
+        dialog->face = ReadText(p);
+    }
+    for (int i = 0; i < header->cdit; ++i) {
+        p = AlignToDword(p);
+        const auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
+        ItemTemplate read{item->style, item->x, item->y, item->cx, item->cy, item->id, L"", 0, L""};
+        p = reinterpret_cast<const WORD*>(reinterpret_cast<const char*>(item) + 18);
+        if (*p == 0xFFFF) read.classAtom = p[1], p += 2;
+        else read.className = ReadText(p);
+        if (*p == 0xFFFF) p += 2;
+        else read.text = ReadText(p);
+        p += 1 + *p / 2;  // creation data
+        dialog->items.push_back(read);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ProgressDialogTemplate, IsLaidOutAsDesigned) {
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialogTemplate(IDD_PROGRESS, &dialog));
+    EXPECT_EQ(DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT),
+              dialog.style);
+    EXPECT_EQ(280, dialog.cx);
+    EXPECT_EQ(24, dialog.cy);
+    EXPECT_EQ(L"Extraction fichiers...", dialog.caption);
+    EXPECT_EQ(8, dialog.pointSize);
+    EXPECT_EQ(L"MS Sans Serif", dialog.face);
+    ASSERT_EQ(2u, dialog.items.size());
+
+    const ItemTemplate& bar = dialog.items[0];
+    EXPECT_EQ(IDC_PROGRESS, bar.id);
+    EXPECT_EQ(0, _wcsicmp(L"msctls_progress32", bar.className.c_str()));  // windres uppercases it
+    EXPECT_EQ(DWORD(WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH), bar.style);
+    EXPECT_EQ((std::vector<short>{5, 5, 210, 12}), (std::vector<short>{bar.x, bar.y, bar.cx, bar.cy}));
+    EXPECT_EQ(L"", bar.text);
+
+    const ItemTemplate& cancel = dialog.items[1];
+    EXPECT_EQ(IDCANCEL, cancel.id);
+    EXPECT_TRUE(cancel.classAtom == 0x80 || _wcsicmp(cancel.className.c_str(), L"Button") == 0);
+    EXPECT_EQ(DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), cancel.style);
+    EXPECT_EQ((std::vector<short>{220, 4, 55, 14}),
+              (std::vector<short>{cancel.x, cancel.y, cancel.cx, cancel.cy}));
+    EXPECT_EQ(L"Annuler", cancel.text);
+}

@@ -1,0 +1,230 @@
+// Running the engine host and reading back what it left behind.
+#include "engine_support.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "message_box_watcher.h"
+#include "utilities.h"
+
+namespace {
+
+const char kProgressCaption[] = "Extraction fichiers...";
+const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const DWORD kHostTimeoutMs = 120000;
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+// A visible dialog of the process other than the progress dialog: a message box.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM parameter) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[64] = {};
+    char caption[300] = {};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, caption, sizeof caption);
+    if (owner != search->processId || lstrcmpA(className, "#32770") != 0 ||
+        !IsWindowVisible(window) || lstrcmpA(caption, kProgressCaption) == 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+void AnswerBox(HWND box, int answer, HostRun* run) {
+    char caption[300] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    run->boxes.push_back({caption, MessageBoxText(box)});
+    PressDialogButton(box, answer);
+    for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < 30000;)
+        Sleep(10);
+}
+
+void ReadOutput(const std::string& path, HostRun* run) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+        if (key == "result") run->result = std::stoi(value);
+        else if (key == "barpos") run->barPosition = std::stol(value);
+        else if (key == "barmax") run->barMaximum = std::stol(value);
+        else if (key == "item") {
+            size_t bar = value.find('|');
+            run->items.push_back({static_cast<unsigned>(std::stoul(value.substr(0, bar))),
+                                  value.substr(bar + 1)});
+        }
+    }
+}
+
+// Sets or restores TMP and TEMP around the start of the host, which inherits them.
+class TempOverride {
+public:
+    explicit TempOverride(const std::string& folder) : active(!folder.empty()) {
+        if (!active) return;
+        Save("TMP", &oldTmp);
+        Save("TEMP", &oldTemp);
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+    }
+    ~TempOverride() {
+        if (!active) return;
+        SetEnvironmentVariableA("TMP", oldTmp.c_str());
+        SetEnvironmentVariableA("TEMP", oldTemp.c_str());
+    }
+
+private:
+    static void Save(const char* name, std::string* value) {
+        char text[MAX_PATH] = {};
+        GetEnvironmentVariableA(name, text, sizeof text);
+        *value = text;
+    }
+    bool active;
+    std::string oldTmp, oldTemp;
+};
+
+}  // namespace
+
+std::string SampleBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    unsigned state = seed * 2654435761u + 12345u;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+std::string FileLines(const std::vector<PayloadFile>& files) {
+    std::ostringstream lines;
+    for (const PayloadFile& file : files)
+        lines << "file=" << file.bytes.size() << "|" << file.folder << "|" << file.name << "\n";
+    return lines.str();
+}
+
+std::string JoinBytes(const std::vector<PayloadFile>& files) {
+    std::string joined;
+    for (const PayloadFile& file : files) joined += file.bytes;
+    return joined;
+}
+
+std::string MakeHost(const TempFolder& folder, const std::string* payload) {
+    std::string module = ModulePath();
+    std::string original = module.substr(0, module.rfind('\\')) + "\\engine_host.exe";
+    std::string host = folder / "engine_host.exe";
+    if (!CopyFileA(original.c_str(), host.c_str(), FALSE)) return "";
+    if (payload) {
+        std::string source = folder / "payload.bin";
+        WriteWholeFile(source, *payload);
+        if (!EmbedFileResource(nullptr, host.c_str(), source.c_str(), "RT_DATA", "5000")) return "";
+        DeleteFileA(source.c_str());
+    }
+    return host;
+}
+
+HostRun RunHost(const std::string& host, const std::string& job, const std::vector<int>& answers,
+                const std::string& tempFolder) {
+    HostRun run;
+    std::string folder = host.substr(0, host.rfind('\\'));
+    std::string jobPath = folder + "\\job.txt", outputPath = folder + "\\output.txt";
+    DeleteFileA(outputPath.c_str());
+    WriteWholeFile(jobPath, job + "\noutput=" + outputPath + "\n");
+
+    std::string command = "\"" + host + "\" \"" + jobPath + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    {
+        TempOverride temp(tempFolder);
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process))
+            return run;
+    }
+    size_t answered = 0;
+    DWORD start = GetTickCount();
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
+        if (GetTickCount() - start > kHostTimeoutMs) {
+            TerminateProcess(process.hProcess, 1);  // our own child, stuck: the test fails
+            break;
+        }
+        BoxSearch search{process.dwProcessId, nullptr};
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            int answer = answered < answers.size() ? answers[answered] : IDOK;
+            ++answered;
+            AnswerBox(search.found, answer, &run);
+        }
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    run.finished = code == 0;
+    ReadOutput(outputPath, &run);
+    return run;
+}
+
+testing::AssertionResult RanQuietly(const HostRun& run, int result) {
+    if (!run.finished) return testing::AssertionFailure() << "the host did not end by itself";
+    if (run.result != result)
+        return testing::AssertionFailure() << "result " << run.result << ", expected " << result;
+    if (!run.boxes.empty())
+        return testing::AssertionFailure() << "message box \"" << run.boxes[0].text << "\"";
+    return testing::AssertionSuccess();
+}
+
+bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return false;
+    bool found = false;
+    if (HRSRC info = FindResourceA(module, name, type)) {
+        const char* data = static_cast<const char*>(LockResource(LoadResource(module, info)));
+        if (data) {
+            bytes->assign(data, SizeofResource(module, info));
+            found = true;
+        }
+    }
+    FreeLibrary(module);
+    return found;
+}
+
+std::string UninstallKeyPath(const std::string& appName) {
+    return std::string(kUninstallRoot) + "\\" + appName;
+}
+
+bool ReadUninstallValue(const std::string& appName, const char* value, std::string* text) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_READ, &key))
+        return false;
+    char data[1024] = {};
+    DWORD size = sizeof data, type = 0;
+    LONG status = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return false;
+    text->assign(data, size);  // the terminator included: its size is checked too
+    return true;
+}
+
+bool UninstallKeyExists(const std::string& appName) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_READ, &key))
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void DeleteUninstallKey(const std::string& appName) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str());
+}
+
+std::string UniqueName(const std::string& stem) {
+    static unsigned counter = 0;
+    std::ostringstream name;
+    name << stem << "_" << GetCurrentProcessId() << "_" << ++counter;
+    return name.str();
+}

@@ -1,0 +1,157 @@
+// Builds installed applications for the uninstaller tests and drives the real uninst.exe.
+#include "installation.h"
+
+#include <cstring>
+
+#include "message_box_watcher.h"
+#include "records.h"
+#include "text.h"
+#include "uninstall_log.h"
+#include "utilities.h"
+
+namespace {
+
+bool AppendToString(void* context, const void* bytes, size_t size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
+    return true;
+}
+
+std::string KeyPath(const std::string& appName) {
+    return std::string(kUninstallRoot) + "\\" + appName;
+}
+
+}  // namespace
+
+std::string ComposeLog(const std::string& appName, const std::string& displayName,
+                       const std::vector<LogRow>& rows) {
+    UninstallLogNames names{};
+    CopyText(names.AppName, kPathSize, appName.c_str());
+    CopyText(names.DisplayName, kPathSize, displayName.c_str());
+    CopyText(names.ExtraString, kPathSize, "Merci.");
+    TList<InstalledItem> items;
+    for (const LogRow& row : rows) {
+        InstalledItem item{};
+        CopyText(item.path, kPathSize, row.path.c_str());
+        item.isFolder = row.isFolder;
+        items.Append(&item);
+    }
+    std::string log;
+    WriteUninstallLogTo(names, items, AppendToString, &log);
+    return log;
+}
+
+void OverwriteCount(std::string* log, int32_t count) {
+    std::memcpy(&(*log)[kLogNamesSize], &count, sizeof count);
+}
+
+bool PlaceUninstaller(const std::string& exe, const std::string& log, bool embed) {
+    std::string built = ModulePath();
+    built = built.substr(0, built.rfind('\\')) + "\\uninst.exe";
+    if (!CopyFileA(built.c_str(), exe.c_str(), FALSE)) return false;
+    if (!embed) return true;
+    TempFolder scratch;
+    std::string logFile = scratch / "Temp_002.log";
+    return WriteWholeFile(logFile, log) &&
+           EmbedFileResource(nullptr, exe.c_str(), logFile.c_str(), "RT_DATA", "5000") == 1;
+}
+
+bool BreakDialogTemplate(const std::string& exe) {
+    // A classic template whose window class does not exist: style, extended style, no
+    // controls, position and size, no menu, the class name, an empty title.
+    std::vector<WORD> words = {0x08C0, 0x80C0, 0, 0, 0, 0, 0, 250, 200, 0};
+    for (const char* c = "PasDeClasse"; *c; ++c) words.push_back(static_cast<WORD>(*c));
+    words.insert(words.end(), {0, 0});
+    HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
+    if (!update) return false;
+    bool replaced = UpdateResourceA(update, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(100),
+                                    MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), words.data(),
+                                    static_cast<DWORD>(words.size() * sizeof(WORD)));
+    return EndUpdateResourceA(update, !replaced) && replaced;
+}
+
+bool CreateUninstallKey(const std::string& appName, const std::string& displayName) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str(), 0, nullptr, 0, KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegSetValueExA(key, "DisplayName", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(displayName.c_str()),
+                   static_cast<DWORD>(displayName.size() + 1));
+    RegCloseKey(key);
+    return true;
+}
+
+bool UninstallKeyExists(const std::string& appName) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void DeleteUninstallKeyForTest(const std::string& appName) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str());
+}
+
+std::string UniqueAppName(const char* tag) {
+    static unsigned counter = 0;
+    char name[80];
+    FormatText(name, sizeof name, "FstUninst_%s_%lu_%u", tag, GetCurrentProcessId(), ++counter);
+    return name;
+}
+
+std::string BatchFilePath() {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    return std::string(folder) + "temp_001.bat";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(50);  // polling interval of the wait, not a fixed delay
+    }
+}
+
+ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info))
+        info = PROCESS_INFORMATION{};
+}
+
+ChildProcess::~ChildProcess() {
+    if (!info.hProcess) return;
+    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 10000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+}
+
+bool ChildProcess::WaitForExit(DWORD timeoutMs) {
+    return info.hProcess && WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool AnswerMessageBox(const std::string& caption, DWORD processId, int button,
+                      std::string* text) {
+    HWND box = WaitForDialog(caption, 60000, processId);
+    if (!box) return false;
+    *text = MessageBoxText(box);
+    PressDialogButton(box, button);
+    return WaitUntil([box] { return !IsWindow(box); }, 30000);
+}
+
+void MakeEntries(const std::string& root, const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        std::string path = root + "\\" + entry;
+        if (entry.back() == '\\') CreateDirectoryA(path.substr(0, path.size() - 1).c_str(), nullptr);
+        else WriteWholeFile(path, "contenu");
+    }
+}

@@ -1,0 +1,68 @@
+// What the uninstaller tests build and observe: an installed application (files, folders,
+// its uninstall key, uninst.exe carrying a real log) and the uninstaller run as a process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+struct LogRow {
+    std::string path;
+    uint32_t isFolder;
+};
+
+// The log's bytes as the setup program writes them.
+std::string ComposeLog(const std::string& appName, const std::string& displayName,
+                       const std::vector<LogRow>& rows);
+// The same with the stored count replaced, for damaged logs.
+void OverwriteCount(std::string* log, int32_t count);
+
+// A copy of the built uninst.exe at `exe`, with `log` embedded as RT_DATA "5000" unless
+// `embed` is false. Returns false when either step failed.
+bool PlaceUninstaller(const std::string& exe, const std::string& log, bool embed = true);
+
+// Replaces the removal dialog's template in the copy by one the system cannot make.
+bool BreakDialogTemplate(const std::string& exe);
+
+bool CreateUninstallKey(const std::string& appName, const std::string& displayName);
+bool UninstallKeyExists(const std::string& appName);
+void DeleteUninstallKeyForTest(const std::string& appName);
+
+// A name no other test uses, so that cases never share a key.
+std::string UniqueAppName(const char* tag);
+
+std::string BatchFilePath();  // the user's temporary folder and "temp_001.bat"
+
+// Polls the condition until it holds or the limit passes.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+
+// A program started from the test; killed if it is still running when the test ends.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::string& exe, const std::string& arguments = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return info.hProcess != nullptr; }
+    DWORD Id() const { return info.dwProcessId; }
+    bool WaitForExit(DWORD timeoutMs);
+
+private:
+    PROCESS_INFORMATION info{};
+};
+
+// Waits for the process's dialog with that caption, reads its text, presses the button and
+// waits for the box to go. False (and no press) when no box came.
+bool AnswerMessageBox(const std::string& caption, DWORD processId, int button,
+                      std::string* text);
+
+// Builds files and folders: entries ending in '\\' are folders, others files.
+void MakeEntries(const std::string& root, const std::vector<std::string>& entries);

@@ -1,0 +1,116 @@
+// The removal engine in this process, on real files and the real registry, with a real
+// edit control standing in for the removal dialog's list.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "installation.h"
+#include "text.h"
+#include "uninstall.h"
+
+namespace {
+
+// A hidden window holding an edit control with the list's id, as the dialog does.
+class ListHost {
+public:
+    ListHost() {
+        window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+        CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 400, 300,
+                        window, reinterpret_cast<HMENU>(IDC_DELETEDFILES), nullptr, nullptr);
+    }
+    ~ListHost() { DestroyWindow(window); }
+    HWND Get() const { return window; }
+    std::string Lines() const {
+        char text[8192] = {};
+        GetWindowTextA(GetDlgItem(window, IDC_DELETEDFILES), text, sizeof text);
+        return text;
+    }
+
+private:
+    HWND window;
+};
+
+void Fill(CUninstall* uninstall, const std::string& appName, const std::vector<LogRow>& rows) {
+    CopyText(uninstall->AppName, sizeof uninstall->AppName, appName.c_str());
+    for (const LogRow& row : rows) {
+        InstalledItem item{};
+        CopyText(item.path, kPathSize, row.path.c_str());
+        item.isFolder = row.isFolder;
+        uninstall->Items.Append(&item);
+    }
+    uninstall->NotLoaded = 0;
+}
+
+class Removal : public ::testing::Test {
+protected:
+    void TearDown() override { DeleteUninstallKeyForTest(appName); }
+    std::string In(const std::string& relative) const { return root / relative; }
+
+    TempFolder root;
+    std::string appName = UniqueAppName("removal");
+};
+
+TEST_F(Removal, FilesFirstInLogOrderOneLineEachThenEmptyFoldersAndTheKey) {
+    MakeEntries(root.Path(), {"App\\", "App\\b.dll", "App\\a.exe", "App\\lisez.txt",
+                              "App\\sub\\", "App\\sub\\c.dat", "App\\sub\\vide\\"});
+    ASSERT_TRUE(SetFileAttributesA(In("App\\lisez.txt").c_str(),
+                                   FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(CreateUninstallKey(appName, "App"));
+    CUninstall uninstall;
+    Fill(&uninstall, appName,
+         {{In("App"), 1}, {In("App\\b.dll"), 0}, {In("App\\sub"), 1}, {In("App\\a.exe"), 0},
+          {In("App\\absent.txt"), 0}, {In("App\\lisez.txt"), 0}, {In("App\\sub\\c.dat"), 0},
+          {In("App\\b.dll"), 0}});
+    ListHost host;
+
+    // This test program's own folder holds many files: the result is 1.
+    EXPECT_EQ(1, RemoveInstalledItems(&uninstall, host.Get()));
+
+    EXPECT_EQ(In("App\\b.dll") + "\r\n" + In("App\\a.exe") + "\r\n" + In("App\\lisez.txt") +
+                  "\r\n" + In("App\\sub\\c.dat") + "\r\n",
+              host.Lines());
+    EXPECT_FALSE(FolderExists(In("App")));
+    EXPECT_FALSE(UninstallKeyExists(appName));
+}
+
+TEST_F(Removal, NothingIsTouchedWithoutALog) {
+    MakeEntries(root.Path(), {"App\\", "App\\a.exe"});
+    ASSERT_TRUE(CreateUninstallKey(appName, "App"));
+    CUninstall uninstall;
+    Fill(&uninstall, appName, {{In("App"), 1}, {In("App\\a.exe"), 0}});
+    uninstall.NotLoaded = 1;
+    ListHost host;
+
+    EXPECT_EQ(0, RemoveInstalledItems(&uninstall, host.Get()));
+    EXPECT_EQ("", host.Lines());
+    EXPECT_TRUE(FileExists(In("App\\a.exe")));
+    EXPECT_TRUE(UninstallKeyExists(appName));
+}
+
+// A long name makes the key path longer than 260 characters. It is never cut: the cut path
+// would name another application's key, which must stay.
+TEST_F(Removal, ALongApplicationNameNeverDeletesTheKeyItsCutPathWouldName) {
+    std::string cutName = appName + std::string(259 - sizeof kUninstallRoot - appName.size(), 'x');
+    ASSERT_TRUE(CreateUninstallKey(cutName, "other"));
+    CUninstall uninstall;
+    Fill(&uninstall, cutName + "yyy", {});
+
+    EXPECT_EQ(1, DeleteUninstallKey(&uninstall));
+    EXPECT_TRUE(UninstallKeyExists(cutName));
+    DeleteUninstallKeyForTest(cutName);
+}
+
+TEST(UninstallObject, StartsWithItsDefaultsAndNothingLoaded) {
+    CUninstall uninstall;
+    EXPECT_STREQ("MonApplication", uninstall.AppName);
+    EXPECT_STREQ("MonApplication 1.0", uninstall.DisplayName);
+    EXPECT_STREQ("", uninstall.ExtraString);
+    EXPECT_EQ(1u, uninstall.NotLoaded);
+    EXPECT_EQ(nullptr, uninstall.Items.First());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The removal engine: logged files first, then the logged folders left without files, the
+// uninstall registry key, and the batch file that deletes the uninstaller once it has ended.
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "handles.h"
+#include "self_delete_batch.h"
+#include "text.h"
+#include "uninstall.h"
+#include "utilities.h"
+
+namespace {
+
+const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kBatchName[] = "temp_001.bat";
+
+// The uninstaller's own full file name; false when it does not fit MAX_PATH.
+bool GetOwnFileName(char* path) {
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH;
+}
+
+bool GetOwnFolder(char* folder) {
+    if (!GetOwnFileName(folder)) return false;
+    PathRemoveFileSpecA(folder);
+    return true;
+}
+
+// Deletes every logged file that exists, one line per file in the dialog's list.
+void RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
+    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
+        const InstalledItem& item = node->value;
+        if (item.isFolder || !PathFileExistsA(item.path)) continue;
+        SetFileAttributesA(item.path, FILE_ATTRIBUTE_NORMAL);  // read-only would refuse
+        char line[kPathSize + 2];  // a whole path and CR LF: never cut
+        FormatText(line, sizeof line, "%s\r\n", item.path);
+        AppendEditText(list, line);
+        DeleteFileA(item.path);
+    }
+}
+
+// Runs after every file is gone, so a folder goes once nothing is left below it.
+void RemoveLoggedFolders(const CUninstall& uninstall) {
+    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
+        const InstalledItem& item = node->value;
+        if (item.isFolder && PathIsDirectoryA(item.path)) RemoveEmptyFolderTree(item.path);
+    }
+}
+
+// 2 when at most the uninstaller itself is left in its folder tree, 1 otherwise.
+int UninstallerFolderResult() {
+    char folder[MAX_PATH];
+    if (!GetOwnFolder(folder)) return 1;
+    return CountFolderFiles(folder, 1) <= 1 ? 2 : 1;
+}
+
+// The path as the batch file names it: short where the volume has short names, the long
+// path otherwise (never stale text when the conversion fails).
+void ShortFormOf(const char* path, char* result) {
+    DWORD length = GetShortPathNameA(path, result, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) CopyText(result, MAX_PATH, path);
+}
+
+// The batch file's text for this uninstaller; 0 when it cannot be composed.
+size_t ComposeBatchFor(const char* batchPath, int removeFolder, char* text, size_t size) {
+    char self[MAX_PATH], folder[MAX_PATH];
+    if (!GetOwnFileName(self)) return 0;
+    CopyText(folder, sizeof folder, self);
+    PathRemoveFileSpecA(folder);
+
+    char shortSelf[MAX_PATH], shortFolder[MAX_PATH], shortBatch[MAX_PATH];
+    ShortFormOf(self, shortSelf);
+    ShortFormOf(folder, shortFolder);
+    ShortFormOf(batchPath, shortBatch);
+    return ComposeSelfDeleteBatch(text, size, shortSelf, removeFolder ? shortFolder : nullptr,
+                                  shortBatch);
+}
+
+}  // namespace
+
+int RemoveInstalledItems(CUninstall* uninstall, HWND dialog) {
+    if (uninstall->NotLoaded) return 0;
+    RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES));
+    RemoveLoggedFolders(*uninstall);
+    DeleteUninstallKey(uninstall);
+    return UninstallerFolderResult();
+}
+
+int DeleteUninstallKey(const CUninstall* uninstall) {
+    // An empty name would name the Uninstall key itself; a cut one, another application's.
+    char key[sizeof kUninstallRoot + kPathSize];
+    if (uninstall->AppName[0] &&
+        FormatPath(key, sizeof key, "%s\\%s", kUninstallRoot, uninstall->AppName))
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    return 1;
+}
+
+void ScheduleSelfDelete(int removeFolder) {
+    char batchPath[MAX_PATH];
+    DWORD length = GetTempPathA(MAX_PATH, batchPath);
+    if (length == 0 || length >= MAX_PATH || !PathAppendA(batchPath, kBatchName)) return;
+    // The file is created first so that its short name exists when the text names it.
+    FileHandle file(CreateFileA(batchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return;
+    char text[kSelfDeleteBatchSize];
+    size_t size = ComposeBatchFor(batchPath, removeFolder, text, sizeof text);
+    DWORD written = 0;
+    bool complete = size > 0 && WriteFile(file.Get(), text, static_cast<DWORD>(size), &written,
+                                          nullptr) && written == size;
+    file.Reset();
+    if (!complete) {
+        DeleteFileA(batchPath);  // half a script is never run
+        return;
+    }
+    ShellExecuteA(nullptr, "open", batchPath, nullptr, nullptr, SW_HIDE);
+}

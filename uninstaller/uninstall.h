@@ -1,0 +1,41 @@
+// The uninstaller's object, globals and operations: reading its own log, the removal
+// dialog, and the removal engine with the self-deletion that follows it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "list.h"
+#include "records.h"
+
+enum { WM_STARTREMOVAL = WM_USER + 1 };  // the removal dialog's start message, sent to itself
+enum { IDD_UNINSTALL = 100, IDI_UNINSTALL = 101, IDC_DELETEDFILES = 1000 };
+
+class CUninstall {
+public:
+    CUninstall();
+
+    TList<InstalledItem> Items;  // the log's rows, in log order
+    char AppName[kPathSize];     // name of the uninstall registry key
+    char DisplayName[kPathSize];
+    char ExtraString[kPathSize];  // carried by the log, used by nothing here
+    uint32_t NotLoaded;           // 1 until the log has been read whole
+};
+
+extern HINSTANCE g_hInstance;
+extern CUninstall g_uninstall;
+extern char g_uninstallTitle[256];
+
+// Fills the object from the resource RT_DATA "5000" of the running executable; a missing
+// or short log leaves it as constructed.
+void LoadUninstallLog(CUninstall* uninstall);
+INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// 0: nothing done (no log); 1: done, other files stay beside the uninstaller;
+// 2: done, the uninstaller is alone in its folder tree.
+int RemoveInstalledItems(CUninstall* uninstall, HWND dialog);
+int DeleteUninstallKey(const CUninstall* uninstall);
+// Writes and launches the batch file that deletes the uninstaller (and its folder when
+// removeFolder is non-zero) after the process has ended.
+void ScheduleSelfDelete(int removeFolder);
