@@ -3,6 +3,7 @@
 // on Cancel and the close box, and the success page.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@ void Describe(CSetup* setup, const char* appName, uint32_t noShortcuts) {
     lstrcpyA(setup->SetupStrings.GroupName, "Navigation");
     setup->SetupOptions.NoShortcuts = noShortcuts;
 }
+
+// One wizard on a described CSetup, opened by the test once it has set its options.
+class OneWizard : public ::testing::Test {
+protected:
+    void SetUp() override { Describe(&setup, "Navigation", 0); }
+    const WizardDriver& Open(int startPage = 0) {
+        host.reset(new WizardHost(&setup, startPage));
+        EXPECT_TRUE(host->Attached());
+        return host->Driver();
+    }
+
+    CSetup setup;
+    std::unique_ptr<WizardHost> host;
+};
 
 TEST(Navigation, PagesInOrderForwardAndBack) {
     const struct {
@@ -56,12 +71,8 @@ TEST(Navigation, PagesInOrderForwardAndBack) {
     }
 }
 
-TEST(Navigation, BackOnTheWelcomePageDoesNothing) {
-    CSetup setup;
-    Describe(&setup, "Navigation", 0);
-    WizardHost host(&setup);
-    ASSERT_TRUE(host.Attached());
-    const WizardDriver& wizard = host.Driver();
+TEST_F(OneWizard, BackOnTheWelcomePageDoesNothing) {
+    const WizardDriver& wizard = Open();
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     HWND page = wizard.Page();
     // Sent, not posted: when it returns, the dialog has handled it.
@@ -71,12 +82,8 @@ TEST(Navigation, BackOnTheWelcomePageDoesNothing) {
     EXPECT_FALSE(wizard.ButtonVisible(1001));
 }
 
-TEST(Navigation, ChoicesSurviveBackAndNextThroughCSetup) {
-    CSetup setup;
-    Describe(&setup, "Navigation", 0);
-    WizardHost host(&setup);
-    ASSERT_TRUE(host.Attached());
-    const WizardDriver& wizard = host.Driver();
+TEST_F(OneWizard, ChoicesSurviveBackAndNextThroughCSetup) {
+    const WizardDriver& wizard = Open();
     ASSERT_TRUE(wizard.NextTo(kFolder));
     wizard.Type(4100, "D:\\Ailleurs\\Dossier tapé");
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
@@ -112,12 +119,9 @@ TEST(Navigation, ChoicesSurviveBackAndNextThroughCSetup) {
         wizard.Text(4500));
 }
 
-TEST(Navigation, ClearedFolderIsStoredEmpty) {
-    CSetup setup;
-    Describe(&setup, "Navigation", 1);
-    WizardHost host(&setup, 1);
-    ASSERT_TRUE(host.Attached());
-    const WizardDriver& wizard = host.Driver();
+TEST_F(OneWizard, ClearedFolderIsStoredEmpty) {
+    setup.SetupOptions.NoShortcuts = 1;
+    const WizardDriver& wizard = Open(1);
     ASSERT_TRUE(wizard.WaitForPage(kFolder));
     wizard.Type(4100, "");
     ASSERT_TRUE(wizard.NextTo(kSummary));

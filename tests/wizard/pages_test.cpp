@@ -230,18 +230,25 @@ TEST(PageColours, WhiteWhereTheLayoutIsWhite) {
 }
 
 // Names of 259 characters are shown whole; the caption is cut to its 260-byte buffer.
-TEST(LongNames, ComposedTextsHoldTheWholeName) {
+class LongNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DescribeDemo(&setup);
+        lstrcpyA(setup.SetupStrings.AppName, app.c_str());
+        lstrcpyA(setup.SetupStrings.DisplayName, display.c_str());
+        lstrcpyA(setup.SetupStrings.InstallDir, folder.c_str());
+    }
+
+    const std::string app = std::string(259, 'A'), display = std::string(259, 'D');
+    const std::string folder = "C:\\" + std::string(256, 'F');
     CSetup setup;
-    DescribeDemo(&setup);
-    const std::string app(259, 'A'), display(259, 'D'), folder = "C:\\" + std::string(256, 'F');
-    lstrcpyA(setup.SetupStrings.AppName, app.c_str());
-    lstrcpyA(setup.SetupStrings.DisplayName, display.c_str());
-    lstrcpyA(setup.SetupStrings.InstallDir, folder.c_str());
-    {
+};
+
+TEST_F(LongNames, ComposedTextsHoldTheWholeName) {
     WizardHost host(&setup);
     ASSERT_TRUE(host.Attached());
     const WizardDriver& wizard = host.Driver();
-    EXPECT_EQ(259u, WindowText(wizard.Dialog()).size());
+    EXPECT_EQ(259u, WindowText(wizard.Dialog()).size());  // the caption is cut to its buffer
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     std::vector<std::string> texts = wizard.PageTexts();
     EXPECT_EQ("Bienvenue dans l'assistant d'installation de " + app, texts.at(2));
@@ -255,12 +262,13 @@ TEST(LongNames, ComposedTextsHoldTheWholeName) {
     EXPECT_EQ("L'assistant est prêt à installer " + display + " sur votre ordinateur.",
               wizard.Text(4002));
     EXPECT_EQ(0u, wizard.Text(4500).find("Dossier d'installation:\r\n   " + folder + "\r\n\r\n"));
-    }  // one wizard at a time: the dialog uses the program's globals
+}
 
-    WizardHost success(&setup, 5);
-    ASSERT_TRUE(success.Driver().WaitForPage(kSuccess));
+TEST_F(LongNames, CongratulationHoldsTheWholeName) {
+    WizardHost host(&setup, 5);
+    ASSERT_TRUE(host.Driver().WaitForPage(kSuccess));
     EXPECT_EQ("Félicitation !\n" + display + " est installé avec succès dans votre ordinateur.",
-              success.Driver().PageTexts().at(2));
+              host.Driver().PageTexts().at(2));
 }
 
 }  // namespace
