@@ -8,29 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "temp_folder.h"
+#include "e2e_support.h"
 #include "utilities.h"
-#include "wizard_driver.h"
 
 namespace {
 
-const char kQuestion[] =
-    "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
-    "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
 const char kNoFolder[] = "Séléctionnez un dossier d'installation des fichiers.";
 const char kNoGroup[] = "Saisissez un nom de groupe pour votre application.";
-
-std::string BuiltProgram(const char* name) {
-    std::string path = ModulePath();
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-// Whether the built setup.exe holds a text (an engine message, a folder token): tells
-// which parts of the other areas are built in yet.
-bool SetupHolds(const std::string& text) {
-    std::string bytes;
-    return ReadWholeFile(BuiltProgram("setup.exe"), &bytes) && bytes.find(text) != std::string::npos;
-}
 
 // A setup description in its byte layout: 1584 + 524 x N bytes (no files here).
 struct Description {
@@ -65,15 +49,6 @@ std::string MakeSetup(const TempFolder& folder, const Description* description) 
     return setup;
 }
 
-void QuitWithYes(const WizardDriver& wizard, SetupProcess* process) {
-    ASSERT_TRUE(wizard.Press(IDCANCEL));
-    std::string text;
-    ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, &text));
-    EXPECT_EQ(kQuestion, text);
-    EXPECT_TRUE(process->WaitForExit());
-    EXPECT_EQ(0u, process->ExitCode());
-}
-
 TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
     TempFolder folder;
     std::string setup = MakeSetup(folder, nullptr);
@@ -104,7 +79,7 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
     wizard.CloseBox();
     std::string text;
     ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
-    EXPECT_EQ(kQuestion, text);
+    EXPECT_EQ(kQuitQuestion, text);
     EXPECT_EQ(page, wizard.Page());
     EXPECT_EQ("C:\\Tapé à la main", wizard.Text(4100));
     ASSERT_TRUE(wizard.BackTo(kWelcome));

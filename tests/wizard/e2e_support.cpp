@@ -1,0 +1,55 @@
+// Helpers of the end-to-end cases.
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+const char kQuitQuestion[] =
+    "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
+    "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
+
+std::string BuiltProgram(const char* name) {
+    std::string path = ModulePath();
+    return path.substr(0, path.find_last_of('\\') + 1) + name;
+}
+
+bool ProgramBuilt(const char* name) { return FileExists(BuiltProgram(name)); }
+
+bool SetupHolds(const std::string& text) {
+    std::string bytes;
+    return ReadWholeFile(BuiltProgram("setup.exe"), &bytes) && bytes.find(text) != std::string::npos;
+}
+
+int RunToEnd(const std::string& program, const std::string& arguments) {
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    std::string commandLine = "\"" + program + "\" " + arguments;
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info))
+        return -1;
+    CloseHandle(info.hThread);
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    return static_cast<int>(code);
+}
+
+std::string PackSetup(const TempFolder& folder, const std::string& projectText) {
+    std::string project = folder / "projet.txt", setup = folder / "setup.exe";
+    if (!WriteWholeFile(project, projectText)) return "";
+    int code = RunToEnd(BuiltProgram("packer.exe"), "\"" + project + "\" \"" + setup + "\"");
+    return code == 0 ? setup : "";
+}
+
+void QuitWithYes(const WizardDriver& wizard, SetupProcess* process) {
+    ASSERT_TRUE(wizard.Press(IDCANCEL));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, &text));
+    EXPECT_EQ(kQuitQuestion, text);
+    EXPECT_TRUE(process->WaitForExit());
+    EXPECT_EQ(0u, process->ExitCode());
+}

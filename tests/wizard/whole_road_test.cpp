@@ -1,0 +1,186 @@
+// The whole road as a person takes it: a packed setup installs a small application with
+// all three shortcuts; then its uninst.exe, answered Yes, removes all the installation made.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "handles.h"
+#include "message_box_watcher.h"
+
+namespace {
+
+const char kAppName[] = "Route_Complete";
+const char kDisplayName[] = "Route Complète 1.0";
+const char kGroup[] = "Groupe Route";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Route_Complete";
+
+struct AppFile {
+    const char* name;
+    const char* subFolder;  // below the installation folder
+    std::string bytes;
+};
+
+std::string Bytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 256);
+    return bytes;
+}
+
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+    return path;
+}
+
+std::string ShortcutTarget(const std::string& link) {
+    ComPtr<IShellLinkA> shellLink;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                shellLink.OutVoid())))
+        return "";
+    ComPtr<IPersistFile> file;
+    if (FAILED(shellLink->QueryInterface(IID_IPersistFile, file.OutVoid()))) return "";
+    std::wstring wide(link.begin(), link.end());
+    if (FAILED(file->Load(wide.c_str(), STGM_READ))) return "";
+    char target[MAX_PATH] = {};
+    shellLink->GetPath(target, sizeof target, nullptr, 0);
+    return target;
+}
+
+std::string RegistryText(HKEY key, const char* name) {
+    char value[1024] = {};
+    DWORD size = sizeof value - 1, type = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ||
+        type != REG_SZ)
+        return "<missing>";
+    return value;
+}
+
+bool UninstallKeyExists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key)) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class WholeRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramBuilt("packer.exe") || !SetupHolds("{pf}") ||
+            !SetupHolds("Saisissez un nom de groupe"))
+            GTEST_SKIP() << "the packer, the description reader or the engine is not built in yet";
+        CoInitialize(nullptr);
+        installDir = folder / "Installé";
+        const std::string menu = ShellFolder(CSIDL_STARTMENU), programs = ShellFolder(CSIDL_PROGRAMS);
+        startMenuGroup = menu + "\\" + kGroup;
+        programsGroup = programs + "\\" + kGroup;
+        shortcuts = {ShellFolder(CSIDL_DESKTOP) + "\\" + kAppName + ".lnk",
+                     startMenuGroup + "\\" + kAppName + ".lnk",
+                     programsGroup + "\\" + kAppName + ".lnk"};
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    std::string Project() const {
+        std::string text =
+            "AppName = " + std::string(kAppName) + "\r\nDisplayName = " + kDisplayName +
+            "\r\nBaseFolder = " + folder.Path() + "\r\nSubFolder = Installé\r\nGroupName = " +
+            kGroup + "\r\nClosingString = Fin du journal\r\nFolderEditable = oui\r\n"
+            "NoShortcuts = non\r\nGroupEditable = oui\r\nShowMenuChoices = oui\r\n"
+            "SpareOption = non\r\n";
+        for (const AppFile& file : files) {
+            text += "File = source\\" + std::string(file.name);
+            if (*file.subFolder) text += " | " + std::string(file.subFolder);
+            text += "\r\n";
+        }
+        return text;
+    }
+
+    std::string Installed(const AppFile& file) const {
+        return installDir + (*file.subFolder ? "\\" + std::string(file.subFolder) : "") + "\\" +
+               file.name;
+    }
+
+    TempFolder folder;
+    std::string installDir, startMenuGroup, programsGroup;
+    std::vector<std::string> shortcuts;
+    const std::vector<AppFile> files = {{"programme.exe", "", Bytes(70001, 3)},
+                                        {"lisezmoi.txt", "", "Lisez-moi : été.\r\n"},
+                                        {"réglages.ini", "données", Bytes(1234, 7)},
+                                        {"profond.bin", "données\\niveau 2", Bytes(4096, 11)}};
+};
+
+TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
+    ASSERT_TRUE(CreateDirectoryA((folder / "source").c_str(), nullptr));
+    for (const AppFile& file : files)
+        ASSERT_TRUE(WriteWholeFile(folder / ("source\\" + std::string(file.name)), file.bytes));
+    std::string setup = PackSetup(folder, Project());
+    ASSERT_FALSE(setup.empty());
+
+    {
+        SetupProcess process(setup);
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + kAppName, process.Id()));
+        ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+        ASSERT_TRUE(wizard.NextTo(kFolder));
+        EXPECT_EQ(installDir, wizard.Text(4100));
+        ASSERT_TRUE(wizard.NextTo(kStartMenu));
+        wizard.Click(4201);  // all three shortcuts
+        ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
+        ASSERT_TRUE(wizard.NextTo(kTasks));
+        ASSERT_TRUE(wizard.NextTo(kSummary));
+        ASSERT_TRUE(wizard.Next());  // "Installer"
+        ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
+        EXPECT_EQ("Fermer", wizard.ButtonText(1000));
+        ASSERT_TRUE(wizard.Next());
+        ASSERT_TRUE(process.WaitForExit());
+        EXPECT_EQ(0u, process.ExitCode());
+    }
+
+    for (const AppFile& file : files) {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(Installed(file), &bytes)) << Installed(file);
+        EXPECT_TRUE(bytes == file.bytes) << Installed(file);
+    }
+    const std::string uninstaller = installDir + "\\uninst.exe";
+    ASSERT_TRUE(FileExists(uninstaller));
+    for (const std::string& link : shortcuts)
+        EXPECT_EQ(installDir + "\\programme.exe", ShortcutTarget(link)) << link;
+    {
+        RegKey key;
+        HKEY opened = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &opened));
+        key.Reset(opened);
+        EXPECT_EQ(kDisplayName, RegistryText(key.Get(), "DisplayName"));
+        EXPECT_EQ(uninstaller, RegistryText(key.Get(), "UninstallString"));
+    }
+
+    SetupProcess uninstall(uninstaller);
+    const std::string caption = std::string("Désinstallation de ") + kDisplayName;
+    HWND question = WaitForDialog(caption, 60000, uninstall.Id());
+    ASSERT_NE(nullptr, question);
+    PressDialogButton(question, IDYES);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+    HWND done = WaitForDialog(caption, 60000, uninstall.Id());
+    ASSERT_NE(nullptr, done);
+    EXPECT_EQ(std::string(kDisplayName) + " a été désinstallé avec succès de votre ordinateur.",
+              MessageBoxText(done));
+    PressDialogButton(done, IDOK);
+    ASSERT_TRUE(uninstall.WaitForExit());
+
+    // uninst.exe and its folder go last, by the batch file that runs after it ended.
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
+    EXPECT_FALSE(FileExists(uninstaller));
+    for (const AppFile& file : files) EXPECT_FALSE(FileExists(Installed(file)));
+    for (const std::string& link : shortcuts) EXPECT_FALSE(FileExists(link)) << link;
+    EXPECT_FALSE(FolderExists(startMenuGroup));
+    EXPECT_FALSE(FolderExists(programsGroup));
+    EXPECT_FALSE(UninstallKeyExists());
+    EXPECT_TRUE(FolderExists(folder / "source"));  // nothing outside the installation
+}
+
+}  // namespace
