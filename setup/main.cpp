@@ -23,6 +23,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     g_wizard = new (std::nothrow) CWizard(&g_setup);
     if (!g_wizard) return 0;
+    if (!g_wizard->Complete()) {
+        delete g_wizard;
+        g_wizard = nullptr;
+        return 0;
+    }
     DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD), nullptr, WizardDialogProc, 0);
     delete g_wizard;
     g_wizard = nullptr;

@@ -10,7 +10,7 @@
 #include "setup_object.h"
 #include "wizard_ids.h"
 
-CWizard::CWizard(CSetup* owner) : current(nullptr), setup(owner) {
+CWizard::CWizard(CSetup* owner) : current(nullptr), setup(owner), complete(true) {
     pages.Init();
     RegisterPageClass();  // a second registration in the same run fails harmlessly
 
@@ -20,9 +20,18 @@ CWizard::CWizard(CSetup* owner) : current(nullptr), setup(owner) {
         order[2] = new CPageStartMenu(setup);
         order[3] = new CPageAdditional(setup);
     }
-    for (CPageObject* page : order) {
-        if (!page) continue;
-        PageList::Node* node = pages.Append(&page);
+    const bool present[6] = {true, true, !setup->SetupOptions.NoShortcuts,
+                             !setup->SetupOptions.NoShortcuts, true, true};
+    for (int i = 0; i < 6; ++i) {
+        if (!present[i]) continue;
+        // The allocator yields null when memory runs out: a wizard with a page missing
+        // could skip the summary and never install, so it is not shown at all.
+        PageList::Node* node = order[i] ? pages.Append(&order[i]) : nullptr;
+        if (!node) {
+            delete order[i];
+            complete = false;
+            continue;
+        }
         if (!current) current = node;
     }
 }

@@ -21,6 +21,8 @@ public:
     int Start(HWND dialog);
     int Next(HWND dialog);
     int Back(HWND dialog);
+    // False when a page could not be made: the wizard must not run without it.
+    bool Complete() const { return complete; }
 
     PageList pages;
     PageList::Node* current;
@@ -29,6 +31,8 @@ public:
 private:
     HWND CurrentPageWindow(HWND dialog) const;
     void Enter(PageList::Node* node, HWND dialog);
+
+    bool complete;
 };
 
 // The dialog procedure of DIALOG 100.
