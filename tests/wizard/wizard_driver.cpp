@@ -43,13 +43,15 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter) {
     if (lstrcmpA(className, "#32770") != 0) return TRUE;
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || WindowText(window) != *search->caption) return TRUE;
+    if (owner != search->processId) return TRUE;
+    if (search->caption && WindowText(window) != *search->caption) return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND FindDialog(const std::string& caption, DWORD processId, HWND exclude) {
-    DialogSearch search{&caption, processId, exclude, nullptr};
+// A null caption matches any.
+HWND FindDialog(const std::string* caption, DWORD processId, HWND exclude) {
+    DialogSearch search{caption, processId, exclude, nullptr};
     EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -71,10 +73,17 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
+HWND WaitForProcessDialog(DWORD processId, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(nullptr, processId, nullptr)) != nullptr; },
+              timeoutMs);
+    return found;
+}
+
 bool WizardDriver::Attach(const std::string& caption, DWORD process, DWORD timeoutMs) {
     processId = process;
     title = caption;
-    return WaitUntil([&] { return (dialog = FindDialog(title, processId, nullptr)) != nullptr; },
+    return WaitUntil([&] { return (dialog = FindDialog(&title, processId, nullptr)) != nullptr; },
                      timeoutMs);
 }
 
@@ -166,7 +175,7 @@ void WizardDriver::Click(int id) const {
 
 HWND WizardDriver::WaitForMessageBox(DWORD timeoutMs) const {
     HWND box = nullptr;
-    WaitUntil([&] { return (box = FindDialog(title, processId, dialog)) != nullptr; }, timeoutMs);
+    WaitUntil([&] { return (box = FindDialog(&title, processId, dialog)) != nullptr; }, timeoutMs);
     return box;
 }
 

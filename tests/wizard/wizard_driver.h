@@ -13,6 +13,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
 
 std::string WindowText(HWND window);
 
+// The first visible dialog of a process, whatever its caption (the wizard, a question).
+HWND WaitForProcessDialog(DWORD processId, DWORD timeoutMs);
+
 // Page names used by the tests, in wizard order.
 extern const char kWelcome[];    // "bienvenue"
 extern const char kFolder[];     // "dossier"

@@ -64,33 +64,6 @@ bool SaveShot(HWND window, const std::string& folder, const char* name) {
     return WriteWholeFile(path, bytes);
 }
 
-struct FirstDialog {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchFirstDialog(HWND window, LPARAM parameter) {
-    FirstDialog* search = reinterpret_cast<FirstDialog*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (owner != search->processId || !IsWindowVisible(window) || lstrcmpA(className, "#32770"))
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-// The first visible dialog of a process: the wizard, or the uninstaller's question.
-HWND WaitForFirstDialog(DWORD processId, DWORD timeoutMs) {
-    FirstDialog search{processId, nullptr};
-    WaitUntil([&] {
-        EnumWindows(MatchFirstDialog, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
-    }, timeoutMs);
-    return search.found;
-}
-
 const struct {
     const char* page;
     const char* shot;
@@ -123,7 +96,7 @@ int TourUninstaller(const std::string& uninstaller, const std::string& out) {
     const char* shots[] = {"desinstallation-question", "desinstallation-terminee"};
     const int answers[] = {IDYES, IDOK};
     for (int i = 0; i < 2; ++i) {
-        HWND box = WaitForFirstDialog(process.Id(), 60000);
+        HWND box = WaitForProcessDialog(process.Id(), 60000);
         if (!box) return 1;
         SaveShot(box, out, shots[i]);
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(answers[i], BN_CLICKED), 0);
@@ -142,7 +115,7 @@ int main(int argc, char** argv) {
     std::string out = argv[2];
     CreateDirectoryA(out.c_str(), nullptr);
     SetupProcess setup(argv[1]);
-    HWND dialog = WaitForFirstDialog(setup.Id(), 60000);
+    HWND dialog = WaitForProcessDialog(setup.Id(), 60000);
     if (!dialog) return 1;
     WizardDriver wizard;
     if (!wizard.Attach(WindowText(dialog), setup.Id())) return 1;
