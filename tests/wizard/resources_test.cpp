@@ -1,0 +1,123 @@
+// The wizard's resources as they stand in the built setup.exe: the classic DIALOG 100 with
+// its three buttons, the two icon groups and the two 8-bit pictures.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace {
+
+class SetupResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module = LoadLibraryExA(BuiltProgram("setup.exe").c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, module);
+    }
+    void TearDown() override {
+        if (module) FreeLibrary(module);
+    }
+
+    std::string Bytes(const char* type, const char* name, WORD language = 0) const {
+        HRSRC info = language ? FindResourceExA(module, type, name, language)
+                              : FindResourceA(module, name, type);
+        if (!info) return "";
+        const char* data = static_cast<const char*>(LockResource(LoadResource(module, info)));
+        return data ? std::string(data, SizeofResource(module, info)) : "";
+    }
+
+    HMODULE module = nullptr;
+};
+
+// Reads the classic template: fixed header, then zero-terminated UTF-16 strings and
+// DWORD-aligned items.
+struct TemplateReader {
+    const std::string& bytes;
+    size_t at;
+    uint16_t Word() {
+        uint16_t value = 0;
+        if (at + 2 <= bytes.size()) std::memcpy(&value, bytes.data() + at, 2);
+        at += 2;
+        return value;
+    }
+    uint32_t Dword() { return Word() | static_cast<uint32_t>(Word()) << 16; }
+    std::string Text() {
+        std::string text;
+        for (uint16_t c = Word(); c && at <= bytes.size(); c = Word())
+            text += static_cast<char>(c < 256 ? c : '?');
+        return text;
+    }
+    void Align() { at = (at + 3) & ~size_t(3); }
+};
+
+TEST_F(SetupResources, WizardDialogIsTheClassicTemplateGiven) {
+    std::string bytes = Bytes(RT_DIALOG, MAKEINTRESOURCEA(100), MAKELANGID(LANG_ENGLISH,
+                                                                          SUBLANG_ENGLISH_US));
+    ASSERT_FALSE(bytes.empty()) << "DIALOG 100, language 1033";
+    TemplateReader in{bytes, 0};
+    EXPECT_EQ(0x80C808C0u, in.Dword());  // not 0xFFFF0001: the classic form
+    EXPECT_EQ(0u, in.Dword());
+    EXPECT_EQ(3, in.Word());
+    const int frame[] = {0, 0, 320, 220};
+    for (int value : frame) EXPECT_EQ(value, static_cast<int16_t>(in.Word()));
+    EXPECT_EQ(0, in.Word());  // no menu
+    EXPECT_EQ(0, in.Word());  // the system dialog class
+    EXPECT_EQ("Installation", in.Text());
+    EXPECT_EQ(8, in.Word());
+    EXPECT_EQ("MS Sans Serif", in.Text());
+
+    const struct {
+        int id;
+        const char* text;
+        int x;
+    } buttons[] = {{1001, "<  Precedent", 133}, {1000, "Suivant  >", 190}, {2, "Annuler", 255}};
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(button.text);
+        in.Align();
+        EXPECT_EQ(0x50010000u, in.Dword());
+        EXPECT_EQ(0u, in.Dword());
+        const int box[] = {button.x, 200, 55, 14};
+        for (int value : box) EXPECT_EQ(value, static_cast<int16_t>(in.Word()));
+        EXPECT_EQ(button.id, in.Word());
+        EXPECT_EQ(0xFFFF, in.Word());
+        EXPECT_EQ(0x0080, in.Word());  // BUTTON
+        EXPECT_EQ(button.text, in.Text());
+        EXPECT_EQ(0, in.Word());  // no creation data
+    }
+    EXPECT_EQ(bytes.size(), in.at);
+}
+
+TEST_F(SetupResources, IconGroupsAreTheSame32By32SixteenColourPicture) {
+    std::string named = Bytes(RT_GROUP_ICON, "A"), numbered = Bytes(RT_GROUP_ICON,
+                                                                     MAKEINTRESOURCEA(110));
+    ASSERT_EQ(20u, named.size());  // header and one entry
+    ASSERT_EQ(named.size(), numbered.size());
+    EXPECT_EQ(named.substr(0, 18), numbered.substr(0, 18));  // all but the icon's own id
+    EXPECT_EQ(32, static_cast<unsigned char>(named[6]));
+    EXPECT_EQ(32, static_cast<unsigned char>(named[7]));
+    EXPECT_EQ(16, static_cast<unsigned char>(named[8]));
+    EXPECT_EQ(4, named[12]);  // bits per pixel
+}
+
+TEST_F(SetupResources, PicturesAreEightBitsPerPixel) {
+    const struct {
+        int id, width, height;
+    } pictures[] = {{200, 144, 324}, {201, 64, 64}};
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.id);
+        std::string bytes = Bytes(RT_BITMAP, MAKEINTRESOURCEA(picture.id));
+        ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER));
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, bytes.data(), sizeof header);
+        EXPECT_EQ(picture.width, header.biWidth);
+        EXPECT_EQ(picture.height, header.biHeight);
+        EXPECT_EQ(8, header.biBitCount);
+    }
+}
+
+}  // namespace
