@@ -249,3 +249,22 @@ TEST(Success, FermerAndTheCloseBoxEndWithoutAQuestion) {
 }
 
 }  // namespace
+
+// A forward move that the summary page refuses (here the installation's folder check)
+// keeps the page and its window; a step back from it is never refused.
+TEST_F(OneWizard, RefusedInstallationKeepsTheSummaryButBackLeaves) {
+    setup.SetupStrings.InstallDir[0] = '\0';
+    const WizardDriver& wizard = Open(4);
+    ASSERT_TRUE(wizard.WaitForPage(kSummary));
+    HWND page = wizard.Page();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(wizard.Next());
+        std::string text;
+        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
+        EXPECT_EQ("Séléctionnez un dossier d'installation des fichiers.", text);
+        EXPECT_EQ(page, wizard.Page());
+        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    }
+    ASSERT_TRUE(wizard.BackTo(kTasks));
+    EXPECT_EQ(kNextLabel, wizard.ButtonText(1000));
+}
