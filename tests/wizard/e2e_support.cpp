@@ -38,9 +38,26 @@ int RunToEnd(const std::string& program, const std::string& arguments) {
     return static_cast<int>(code);
 }
 
-std::string PackSetup(const TempFolder& folder, const std::string& projectText) {
+bool PackingAvailable() { return ProgramBuilt("packer.exe") && SetupHolds("{pf}"); }
+
+static std::string ProjectText(const PackedApp& app) {
+    std::string text = "AppName = " + app.appName + "\r\nDisplayName = " + app.displayName +
+                       "\r\nBaseFolder = " + app.baseFolder + "\r\nSubFolder = " + app.subFolder +
+                       "\r\nGroupName = " + app.groupName +
+                       "\r\nClosingString = Fin du journal\r\nFolderEditable = oui\r\n"
+                       "NoShortcuts = " + (app.noShortcuts ? "oui" : "non") +
+                       "\r\nGroupEditable = oui\r\nShowMenuChoices = oui\r\nSpareOption = non\r\n";
+    for (const auto& file : app.files) {
+        text += "File = source\\" + file.first;
+        if (!file.second.empty()) text += " | " + file.second;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string PackSetup(const TempFolder& folder, const PackedApp& app) {
     std::string project = folder / "projet.txt", setup = folder / "setup.exe";
-    if (!WriteWholeFile(project, projectText)) return "";
+    if (!WriteWholeFile(project, ProjectText(app))) return "";
     int code = RunToEnd(BuiltProgram("packer.exe"), "\"" + project + "\" \"" + setup + "\"");
     return code == 0 ? setup : "";
 }

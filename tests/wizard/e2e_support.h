@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "temp_folder.h"
 #include "wizard_driver.h"
@@ -19,8 +21,20 @@ bool SetupHolds(const std::string& text);
 // Runs a program to its end; its exit code, or -1 when it could not run or did not end.
 int RunToEnd(const std::string& program, const std::string& arguments);
 
-// Packs folder\setup.exe from a project text with the packer; empty when packing failed.
-std::string PackSetup(const TempFolder& folder, const std::string& projectText);
+// What a test packs: the names, the folders, shortcuts or not, and the files, each taken
+// from folder\source and installed into a sub-folder (empty: the installation folder).
+struct PackedApp {
+    std::string appName, displayName, baseFolder, subFolder, groupName;
+    bool noShortcuts;
+    std::vector<std::pair<std::string, std::string>> files;  // name, sub-folder
+};
+
+// Whether the packer and the description reader are built in: packed setups then work.
+bool PackingAvailable();
+
+// Packs folder\setup.exe with the packer from the project file it writes; empty when
+// packing failed. The files must already be in folder\source.
+std::string PackSetup(const TempFolder& folder, const PackedApp& app);
 
 // Cancel, the question answered Yes, and the process's end with code 0.
 void QuitWithYes(const WizardDriver& wizard, SetupProcess* process);

@@ -4,49 +4,30 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "e2e_support.h"
-#include "utilities.h"
 
 namespace {
 
 const char kNoFolder[] = "Séléctionnez un dossier d'installation des fichiers.";
 const char kNoGroup[] = "Saisissez un nom de groupe pour votre application.";
 
-// A setup description in its byte layout: 1584 + 524 x N bytes (no files here).
-struct Description {
-    std::string appName, displayName, baseFolder, subFolder, groupName;
-    uint32_t options[5];
-};
-
-std::string Slot(const std::string& text) {
-    std::string slot(260, '\0');
-    slot.replace(0, text.size(), text);
-    return slot;
-}
-
-std::string Word(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
-
-std::string Compose(const Description& d) {
-    std::string bytes = Slot(d.appName) + Slot(d.displayName) + Slot(d.baseFolder) +
-                        Slot(d.subFolder) + Word(0);
-    for (uint32_t option : d.options) bytes += Word(option);
-    return bytes + Slot(d.groupName) + Slot("");
-}
-
-// A copy of setup.exe in the folder, with the description embedded when one is given.
-std::string MakeSetup(const TempFolder& folder, const Description* description) {
+// A bare copy of setup.exe (no description: the defaults), or a packed one.
+std::string MakeSetup(const TempFolder& folder, const PackedApp* app) {
     std::string setup = folder / "setup.exe";
-    if (!CopyFileA(BuiltProgram("setup.exe").c_str(), setup.c_str(), FALSE)) return "";
-    if (!description) return setup;
-    std::string source = folder / "description.bin";
-    std::string bytes = Compose(*description);
-    if (bytes.size() != 1584 || !WriteWholeFile(source, bytes)) return "";
-    if (!EmbedFileResource(nullptr, setup.c_str(), source.c_str(), "RT_DATA", "5001")) return "";
-    return setup;
+    if (!app) return CopyFileA(BuiltProgram("setup.exe").c_str(), setup.c_str(), FALSE) ? setup : "";
+    if (!CreateDirectoryA((folder / "source").c_str(), nullptr) ||
+        !WriteWholeFile(folder / "source\\programme.exe", "MZ programme"))
+        return "";
+    return PackSetup(folder, *app);
+}
+
+PackedApp Described(const TempFolder& folder, const char* appName, const char* subFolder,
+                    const char* groupName) {
+    return PackedApp{appName, std::string(appName) + " 1.0", folder.Path(), subFolder, groupName,
+                     false, {{"programme.exe", ""}}};
 }
 
 TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
@@ -88,11 +69,10 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
 }
 
 TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
-    if (!SetupHolds("{pf}")) GTEST_SKIP() << "the description reader is not built in yet";
+    if (!PackingAvailable()) GTEST_SKIP() << "the packer is not built in yet";
     TempFolder folder;
-    Description description{"Essai_Six", "Essai Six 1.0", folder.Path(), "Essai Six", "Groupe Six",
-                            {1, 0, 1, 1, 0}};
-    std::string setup = MakeSetup(folder, &description);
+    PackedApp app = Described(folder, "Essai_Six", "Essai Six", "Groupe Six");
+    std::string setup = MakeSetup(folder, &app);
     ASSERT_FALSE(setup.empty());
     SetupProcess process(setup);
     WizardDriver wizard;
@@ -103,7 +83,7 @@ TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
     EXPECT_EQ("Groupe Six", wizard.Text(4200));
     ASSERT_TRUE(wizard.NextTo(kTasks));
     ASSERT_TRUE(wizard.NextTo(kSummary));
-    EXPECT_EQ("L'assistant est prêt à installer Essai Six 1.0 sur votre ordinateur.",
+    EXPECT_EQ("L'assistant est prêt à installer Essai_Six 1.0 sur votre ordinateur.",
               wizard.Text(4002));
     EXPECT_EQ("Dossier d'installation:\r\n   " + (folder / "Essai Six") +
                   "\r\n\r\nRaccourcis à créer:\r\n   Icône sur le bureau.\r\n"
@@ -126,14 +106,13 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
                  {"Essai_Sans_Groupe", 4200, kNoGroup, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        if (c.described && !SetupHolds("{pf}")) {
-            std::printf("skipped: %s (the description reader is not built in yet)\n", c.message);
+        if (c.described && !PackingAvailable()) {
+            std::printf("skipped: %s (the packer is not built in yet)\n", c.message);
             continue;
         }
         TempFolder folder;
-        Description description{c.appName, "Essai", folder.Path(), "Vide", "Groupe",
-                                {1, 0, 1, 1, 0}};
-        std::string setup = MakeSetup(folder, c.described ? &description : nullptr);
+        PackedApp app = Described(folder, c.appName, "Vide", "Groupe");
+        std::string setup = MakeSetup(folder, c.described ? &app : nullptr);
         ASSERT_FALSE(setup.empty());
         SetupProcess process(setup);
         WizardDriver wizard;

@@ -70,8 +70,7 @@ bool UninstallKeyExists() {
 class WholeRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ProgramBuilt("packer.exe") || !SetupHolds("{pf}") ||
-            !SetupHolds("Saisissez un nom de groupe"))
+        if (!PackingAvailable() || !ProgramBuilt("uninst.exe"))
             GTEST_SKIP() << "the packer, the description reader or the engine is not built in yet";
         CoInitialize(nullptr);
         installDir = folder / "Installé";
@@ -84,19 +83,10 @@ protected:
     }
     void TearDown() override { CoUninitialize(); }
 
-    std::string Project() const {
-        std::string text =
-            "AppName = " + std::string(kAppName) + "\r\nDisplayName = " + kDisplayName +
-            "\r\nBaseFolder = " + folder.Path() + "\r\nSubFolder = Installé\r\nGroupName = " +
-            kGroup + "\r\nClosingString = Fin du journal\r\nFolderEditable = oui\r\n"
-            "NoShortcuts = non\r\nGroupEditable = oui\r\nShowMenuChoices = oui\r\n"
-            "SpareOption = non\r\n";
-        for (const AppFile& file : files) {
-            text += "File = source\\" + std::string(file.name);
-            if (*file.subFolder) text += " | " + std::string(file.subFolder);
-            text += "\r\n";
-        }
-        return text;
+    PackedApp App() const {
+        PackedApp app{kAppName, kDisplayName, folder.Path(), "Installé", kGroup, false, {}};
+        for (const AppFile& file : files) app.files.emplace_back(file.name, file.subFolder);
+        return app;
     }
 
     std::string Installed(const AppFile& file) const {
@@ -117,7 +107,7 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
     ASSERT_TRUE(CreateDirectoryA((folder / "source").c_str(), nullptr));
     for (const AppFile& file : files)
         ASSERT_TRUE(WriteWholeFile(folder / ("source\\" + std::string(file.name)), file.bytes));
-    std::string setup = PackSetup(folder, Project());
+    std::string setup = PackSetup(folder, App());
     ASSERT_FALSE(setup.empty());
 
     {
