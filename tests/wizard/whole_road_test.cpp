@@ -146,7 +146,8 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
                   RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &opened));
         key.Reset(opened);
         EXPECT_EQ(kDisplayName, RegistryText(key.Get(), "DisplayName"));
-        EXPECT_EQ(uninstaller, RegistryText(key.Get(), "UninstallString"));
+        // Quoted by the engine, so that a folder with blanks cannot start another program.
+        EXPECT_EQ("\"" + uninstaller + "\"", RegistryText(key.Get(), "UninstallString"));
     }
 
     SetupProcess uninstall(uninstaller);
