@@ -149,4 +149,8 @@ std::vector<PackedFile> CollectFiles(const PackProject& project, const std::stri
     CheckPayloadSize(files);
     return files;
 }
-const uint64_t kPayloadCeiling = 1ull << 30;  // placeholder until measured
+
+// Measured under Wine 8.0: the packer (large-address-aware) still adds a payload of
+// 1000 MiB, and the setup program (2 GiB of address space) still loads that image; at
+// 1100 MiB the resource update runs out of address space. A round figure below both.
+const uint64_t kPayloadCeiling = 1000000000;

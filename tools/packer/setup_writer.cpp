@@ -47,7 +47,7 @@ void TemporaryOutput::MoveTo(const std::string& output) {
     path.clear();
 }
 
-void WriteStub(const std::string& path) {
+void WriteStub(const std::string& path, const std::string& output) {
     HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(kStubResource), kStubType);
     HGLOBAL loaded = info ? LoadResource(nullptr, info) : nullptr;
     const void* stub = loaded ? LockResource(loaded) : nullptr;
@@ -56,7 +56,7 @@ void WriteStub(const std::string& path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD size = SizeofResource(nullptr, info), written = 0;
     if (!file.Valid() || !WriteFile(file.Get(), stub, size, &written, nullptr) || written != size)
-        throw PackError("cannot write " + Quoted(path));
+        throw PackError("cannot write the output " + Quoted(output));
 }
 
 bool AppendToString(void* context, const void* bytes, size_t size) {
@@ -79,46 +79,79 @@ std::string ComposeDescription(const SetupDescription& description,
     return bytes;
 }
 
-// Appends one source file; it must still have the size it had when it was checked.
-void AppendFileBytes(const PackedFile& file, std::string* payload) {
+// The payload in one block of its own: a 32-bit std::string cannot hold a gigabyte.
+class PayloadBuffer {
+public:
+    explicit PayloadBuffer(uint64_t size);
+    ~PayloadBuffer() { Release(); }
+    PayloadBuffer(const PayloadBuffer&) = delete;
+    PayloadBuffer& operator=(const PayloadBuffer&) = delete;
+    char* Data() { return bytes ? bytes : &none; }  // non-null even when empty
+    DWORD Size() const { return size; }
+    void Release();
+
+private:
+    char* bytes = nullptr;
+    DWORD size;
+    char none = 0;
+};
+
+PayloadBuffer::PayloadBuffer(uint64_t total) : size(static_cast<DWORD>(total)) {
+    if (total > 0xFFFFFFFFu) throw PackError("the payload is too large");
+    if (size) bytes = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    if (size && !bytes)
+        throw PackError("not enough memory for a payload of " + std::to_string(total) + " bytes");
+}
+
+void PayloadBuffer::Release() {
+    if (bytes) VirtualFree(bytes, 0, MEM_RELEASE);
+    bytes = nullptr;
+}
+
+// Reads one source file to `target`; it must still have the size it had when checked.
+void ReadFileBytes(const PackedFile& file, char* target) {
     FileHandle source(CreateFileA(file.source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source.Valid()) throw PackError("cannot read the source file " + Quoted(file.source));
-    size_t start = payload->size();
-    payload->resize(start + file.size);
     DWORD read = 0;
     char extra;
-    if ((file.size && !ReadFile(source.Get(), &(*payload)[start], file.size, &read, nullptr)) ||
+    if ((file.size && !ReadFile(source.Get(), target, file.size, &read, nullptr)) ||
         read != file.size || !ReadFile(source.Get(), &extra, 1, &read, nullptr) || read != 0)
         throw PackError("the source file " + Quoted(file.source) + " changed while it was packed");
 }
 
-std::string ComposePayload(const std::vector<PackedFile>& files) {
-    uint64_t total = 0;
-    for (const PackedFile& file : files) total += file.size;
-    std::string payload;
-    payload.reserve(static_cast<size_t>(total));
-    for (const PackedFile& file : files) AppendFileBytes(file, &payload);
-    return payload;
+void FillPayload(const std::vector<PackedFile>& files, PayloadBuffer* payload) {
+    DWORD offset = 0;
+    for (const PackedFile& file : files) {
+        ReadFileBytes(file, payload->Data() + offset);
+        offset += file.size;
+    }
 }
 
-// UpdateResourceA copies the bytes, so the payload is freed before the commit.
-void AddResources(const std::string& path, const std::string& description, std::string payload) {
+uint64_t PayloadSize(const std::vector<PackedFile>& files) {
+    uint64_t total = 0;
+    for (const PackedFile& file : files) total += file.size;
+    return total;
+}
+
+// UpdateResourceA copies the bytes, so the payload is released before the commit.
+void AddResources(const std::string& path, const std::string& description, PayloadBuffer* payload,
+                  const std::string& output) {
     HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
-    if (!update) throw PackError("cannot update the resources of " + Quoted(path));
+    if (!update) throw PackError("cannot write the output " + Quoted(output));
     const WORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
-    static char none;  // a null pointer with size 0 would delete the resource instead
+    DWORD payloadSize = payload->Size();
     bool added = UpdateResourceA(update, "RT_DATA", "5001", neutral,
                                  const_cast<char*>(description.data()), description.size()) &&
-                 UpdateResourceA(update, "RT_DATA", "5000", neutral,
-                                 payload.empty() ? &none : &payload[0], payload.size());
-    std::string().swap(payload);
+                 UpdateResourceA(update, "RT_DATA", "5000", neutral, payload->Data(), payloadSize);
+    payload->Release();
     if (!added) {
         EndUpdateResourceA(update, TRUE);
-        throw PackError("cannot add the resources to " + Quoted(path) + " (out of memory?)");
+        throw PackError("not enough memory to add a payload of " + std::to_string(payloadSize) +
+                        " bytes");
     }
     if (!EndUpdateResourceA(update, FALSE))
-        throw PackError("cannot write the resources into " + Quoted(path));
+        throw PackError("cannot write the output " + Quoted(output));
 }
 
 uint64_t FileSizeOf(const std::string& path) {
@@ -132,8 +165,10 @@ uint64_t FileSizeOf(const std::string& path) {
 uint64_t WriteSetupProgram(const SetupDescription& description,
                            const std::vector<PackedFile>& files, const std::string& output) {
     TemporaryOutput temporary(output);
-    WriteStub(temporary.Path());
-    AddResources(temporary.Path(), ComposeDescription(description, files), ComposePayload(files));
+    WriteStub(temporary.Path(), output);
+    PayloadBuffer payload(PayloadSize(files));
+    FillPayload(files, &payload);
+    AddResources(temporary.Path(), ComposeDescription(description, files), &payload, output);
     uint64_t size = FileSizeOf(temporary.Path());
     temporary.MoveTo(output);
     return size;
