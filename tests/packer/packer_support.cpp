@@ -43,22 +43,6 @@ int RunProgram(const std::string& commandLine, std::string* output) {
     return static_cast<int>(code);
 }
 
-bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes) {
-    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) return false;
-    bool found = false;
-    if (HRSRC info = FindResourceA(module, name, type)) {
-        HGLOBAL loaded = LoadResource(module, info);
-        const char* data = static_cast<const char*>(LockResource(loaded));
-        if (data) {
-            bytes->assign(data, SizeofResource(module, info));
-            found = true;
-        }
-    }
-    FreeLibrary(module);
-    return found;
-}
-
 std::map<std::string, std::string> ParseKeyLines(const std::string& text) {
     std::map<std::string, std::string> values;
     size_t start = 0;
