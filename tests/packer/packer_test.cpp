@@ -236,6 +236,7 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"File", {"File = app.exe | bin", "File = readme.txt"}, "shortcuts are enabled but the first file", Output::InFolder},
         {"", {"File = huge.bin"}, "\"" + folder + "\\huge.bin\" is 4 GiB or larger", Output::InFolder},
         {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1000000000", Output::InFolder},
+        {"File", {"File = empty.exe"}, "every file is empty", Output::InFolder},
         {"DisplayName", {"DisplayName = \xE6\x97\xA5"}, "proj.txt:12: a character has no Windows-1252 form", Output::InFolder},
         {"", {}, "cannot write the output", Output::InMissingFolder},
         {"", {}, "cannot write the output", Output::IsAFolder},
@@ -250,6 +251,7 @@ protected:
             CreateDirectoryA((folder / name).c_str(), nullptr);
         for (const char* name : {"app.exe", "readme.txt", "docs\\readme.txt", "extra\\docs", "locked.txt"})
             ASSERT_TRUE(WriteWholeFile(folder / name, Bytes(100, name[0])));
+        ASSERT_TRUE(WriteWholeFile(folder / "empty.exe", ""));
         ASSERT_TRUE(MakeSparseFile(folder / "huge.bin", 1LL << 32));
         ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 600000000));
         ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 600000000));

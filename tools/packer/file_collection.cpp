@@ -120,6 +120,8 @@ void CheckDestinationsDistinct(const std::vector<PackedFile>& files) {
 void CheckPayloadSize(const std::vector<PackedFile>& files) {
     uint64_t total = 0;
     for (const PackedFile& file : files) total += file.size;
+    // The platform refuses an empty resource, and a setup without payload bytes extracts nothing.
+    if (total == 0) throw PackError("every file is empty: a setup needs at least one byte to install");
     if (total > kPayloadCeiling)
         throw PackError("the files add up to " + std::to_string(total) +
                         " bytes; a 32-bit setup program can load at most " +
