@@ -9,18 +9,21 @@
 
 namespace {
 
+// What a text value must be: the setup program uses some of them as names on disk.
+enum class TextRule { Any, NotEmpty, FileName, RelativeFolder };
+
 struct TextKey {
     const char* name;
     char (SetupDescription::*slot)[kPathSize];
-    bool isFolder;  // a relative folder: '/' becomes '\'
+    TextRule rule;
 };
 const TextKey kTextKeys[] = {
-    {"AppName", &SetupDescription::AppName, false},
-    {"DisplayName", &SetupDescription::DisplayName, false},
-    {"BaseFolder", &SetupDescription::BaseFolder, false},
-    {"SubFolder", &SetupDescription::SubFolder, true},
-    {"GroupName", &SetupDescription::GroupName, true},
-    {"ClosingString", &SetupDescription::ExtraString, false},
+    {"AppName", &SetupDescription::AppName, TextRule::FileName},
+    {"DisplayName", &SetupDescription::DisplayName, TextRule::NotEmpty},
+    {"BaseFolder", &SetupDescription::BaseFolder, TextRule::Any},
+    {"SubFolder", &SetupDescription::SubFolder, TextRule::RelativeFolder},
+    {"GroupName", &SetupDescription::GroupName, TextRule::RelativeFolder},
+    {"ClosingString", &SetupDescription::ExtraString, TextRule::Any},
 };
 const char* const kOptionKeys[kDescriptionOptionCount] = {
     "FolderEditable", "NoShortcuts", "GroupEditable", "ShowMenuChoices", "SpareOption"};
@@ -126,11 +129,30 @@ void ProjectReader::MarkSeen(const std::string& key) {
     seen.push_back(key);
 }
 
+// The reason a value breaks its key's rule, or an empty string.
+std::string CheckText(TextRule rule, const std::string& value) {
+    switch (rule) {
+        case TextRule::NotEmpty: return value.empty() ? "is empty" : "";
+        case TextRule::FileName: {
+            std::string problem = CheckWindowsName(value);
+            return problem.empty() ? "" : "names the shortcut and the uninstall key; it has " + problem;
+        }
+        case TextRule::RelativeFolder: {
+            std::string problem = CheckRelativeFolder(value);
+            return problem.empty() ? "" : "has " + problem;
+        }
+        default: return "";
+    }
+}
+
 void ProjectReader::StoreText(const TextKey& key, const std::string& written) {
     MarkSeen(key.name);
-    std::string value = key.isFolder ? WithBackslashes(written) : written;
+    bool isFolder = key.rule == TextRule::RelativeFolder;
+    std::string value = isFolder ? WithBackslashes(written) : written;
     if (value.size() >= kPathSize)
         throw PackError(where + ": " + key.name + " is longer than 259 characters");
+    std::string problem = CheckText(key.rule, value);
+    if (!problem.empty()) throw PackError(where + ": " + key.name + " " + problem);
     char* slot = project.description.*key.slot;
     std::memcpy(slot, value.c_str(), value.size() + 1);
 }
@@ -158,20 +180,6 @@ void ProjectReader::StoreSource(const std::string& value, bool wholeFolder) {
     project.sources.push_back(source);
 }
 
-// The names a setup program uses as file and folder names must be usable as such.
-void CheckDescription(const SetupDescription& d, const std::string& name) {
-    std::string problem = CheckWindowsName(d.AppName);
-    if (!problem.empty())
-        throw PackError(name + ": AppName names the shortcut and the uninstall key; it has " + problem);
-    if (!d.DisplayName[0]) throw PackError(name + ": DisplayName is empty");
-    problem = CheckRelativeFolder(d.SubFolder);
-    if (!problem.empty()) throw PackError(name + ": SubFolder has " + problem);
-    problem = CheckRelativeFolder(d.GroupName);
-    if (!problem.empty()) throw PackError(name + ": GroupName has " + problem);
-    if (!d.Options[kOptionNoShortcuts] && !d.GroupName[0])
-        throw PackError(name + ": GroupName is empty while shortcuts are enabled");
-}
-
 PackProject ProjectReader::Finish() {
     for (const TextKey& key : kTextKeys)
         if (std::find(seen.begin(), seen.end(), key.name) == seen.end())
@@ -179,7 +187,9 @@ PackProject ProjectReader::Finish() {
     for (const char* key : kOptionKeys)
         if (std::find(seen.begin(), seen.end(), key) == seen.end())
             throw PackError(name + ": missing key \"" + key + "\"");
-    CheckDescription(project.description, name);
+    const SetupDescription& d = project.description;
+    if (!d.Options[kOptionNoShortcuts] && !d.GroupName[0])
+        throw PackError(name + ": GroupName is empty while shortcuts are enabled");
     if (project.sources.empty()) throw PackError(name + ": no \"File\" or \"Folder\" line");
     return project;
 }
