@@ -4,18 +4,10 @@
 
 #include <cstring>
 
+#include "little_endian.h"
 #include "text.h"
 
 namespace {
-
-uint32_t ReadLittleEndian32(const unsigned char* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void WriteLittleEndian32(unsigned char* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 // The item count as the reader understands it: 0 or below means none.
 uint32_t UsableCount(uint32_t stored) {

@@ -1,4 +1,89 @@
-// Placeholder until the description reader lands: keeps the defaults.
+// Fills CSetup from the setup description (RT_DATA "5001") in the program's own resources:
+// the thin resource layer over ParseSetupDescription.
 #include "setup_description.h"
 
-int LoadSetupDescription(CSetup*) { return 0; }
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "../common/setup_description_format.h"
+#include "../common/text.h"
+#include "../common/utilities.h"
+#include "../setup/setup_object.h"
+
+namespace {
+
+// SetupDir and InstallDir: the folder of the program's own file.
+void SetFoldersFromModulePath(CSetup* setup) {
+    char modulePath[kPathSize] = "";
+    GetModuleFileNameA(GetModuleHandleA(nullptr), modulePath, sizeof modulePath);
+    modulePath[kPathSize - 1] = '\0';  // a cut module path is not always terminated
+    GetParentPath(modulePath, setup->SetupStrings.SetupDir);
+    CopyText(setup->SetupStrings.InstallDir, kPathSize, setup->SetupStrings.SetupDir);
+}
+
+// The folder a base-folder token stands for; any other text is itself the folder.
+void ResolveBaseFolder(const char* token, const CSetup* setup, char* folder) {
+    std::memset(folder, 0, kPathSize);  // the platform calls' results are not checked
+    if (lstrcmpA(token, "{pf}") == 0)
+        SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, folder);
+    else if (lstrcmpA(token, "{sys}") == 0)
+        GetSystemDirectoryA(folder, kPathSize);
+    else if (lstrcmpA(token, "{win}") == 0)
+        GetWindowsDirectoryA(folder, kPathSize);
+    else if (lstrcmpA(token, "{app}") == 0)
+        CopyText(folder, kPathSize, setup->SetupStrings.SetupDir);
+    else
+        CopyText(folder, kPathSize, token);
+    folder[kPathSize - 1] = '\0';
+}
+
+// InstallDir = base folder, then "\" and the sub-folder when there is one. A result that
+// does not fit stays empty rather than naming another folder; the installation refuses it.
+void ResolveInstallDir(const SetupDescription& description, CSetup* setup) {
+    char base[kPathSize];
+    ResolveBaseFolder(description.BaseFolder, setup, base);
+    char* installDir = setup->SetupStrings.InstallDir;
+    if (description.SubFolder[0])
+        FormatPath(installDir, kPathSize, "%s\\%s", base, description.SubFolder);
+    else
+        CopyText(installDir, kPathSize, base);
+}
+
+void ApplyDescription(const SetupDescription& description, CSetup* setup) {
+    SetupStringSlots& strings = setup->SetupStrings;
+    CopyText(strings.AppName, kPathSize, description.AppName);
+    CopyText(strings.DisplayName, kPathSize, description.DisplayName);
+    ResolveInstallDir(description, setup);
+    SetupOptionWords& options = setup->SetupOptions;
+    options.FolderEditable = description.Options[0];
+    options.NoShortcuts = description.Options[1];
+    options.GroupEditable = description.Options[2];
+    options.ShowMenuChoices = description.Options[3];
+    options.SpareOption = description.Options[4];
+    CopyText(strings.GroupName, kPathSize, description.GroupName);
+    CopyText(strings.ExtraString, kPathSize, description.ExtraString);
+}
+
+}  // namespace
+
+int LoadSetupDescription(CSetup* setup) {
+    SetFoldersFromModulePath(setup);
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC info = FindResourceA(module, "5001", "RT_DATA");
+    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) {
+        if (loaded) FreeResource(loaded);
+        return 0;
+    }
+    // Parsed into a temporary first: a description too short for its rows is taken as
+    // absent and leaves every default in place.
+    SetupDescription description;
+    bool parsed = ParseSetupDescription(data, SizeofResource(module, info), &description,
+                                        &setup->FileList);
+    if (parsed) ApplyDescription(description, setup);
+    FreeResource(loaded);
+    return parsed ? 1 : 0;
+}

@@ -5,11 +5,9 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-300}
-fuzz_build="$build_dir/fuzz"
+fuzz_build="${FUZZ_BUILD_DIR:-$build_dir/fuzz}"
 
-if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "ok installed"; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
-fi
+bash "$project_root/scripts/install-deps.sh" >/dev/null
 CXX=clang++ cmake -S "$project_root/fuzz" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$fuzz_build" -j2 >/dev/null
 

@@ -9,6 +9,7 @@ packages=(
   googletest
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
+  clang libclang-rt-14-dev
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -7,27 +7,11 @@
 #include <string>
 
 #include "message_box_watcher.h"
+#include "resource_reader.h"
 #include "temp_folder.h"
 #include "utilities.h"
 
 namespace {
-
-// Reads a named resource from an executable loaded as a data file.
-bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes) {
-    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) return false;
-    bool found = false;
-    if (HRSRC info = FindResourceA(module, name, type)) {
-        HGLOBAL loaded = LoadResource(module, info);
-        const char* data = static_cast<const char*>(LockResource(loaded));
-        if (data) {
-            bytes->assign(data, SizeofResource(module, info));
-            found = true;
-        }
-    }
-    FreeLibrary(module);
-    return found;
-}
 
 std::string SampleBytes(size_t size) {
     std::string bytes(size, '\0');

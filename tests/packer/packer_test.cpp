@@ -1,0 +1,307 @@
+// The packer as a publisher runs it: a project file and files in a temporary folder, the
+// finished setup.exe read back through its resources.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "packer_support.h"
+#include "setup_description_format.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::string Bytes(size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
+    return bytes;
+}
+
+std::string Pack(const std::string& project, const std::string& output, int* exitCode) {
+    std::string text;
+    *exitCode = RunProgram("\"" + ProgramFolder() + "\\packer.exe\" \"" + project + "\" \"" +
+                               output + "\"",
+                           &text);
+    return text;
+}
+
+int CountTemporaries(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\pak*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int count = 0;
+    do ++count; while (FindNextFileA(find, &found));
+    FindClose(find);
+    return count;
+}
+
+// A file of `size` bytes that takes no room: only its length is ever looked at.
+bool MakeSparseFile(const std::string& path, long long size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    bool done = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return done;
+}
+
+struct ExpectedRow {
+    const char* name;
+    const char* folder;
+    std::string bytes;
+};
+
+// The publisher's tree: a program, a read-me, and a data folder with sub-folders.
+class PackerRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectoryA((folder / "bin").c_str(), nullptr);
+        CreateDirectoryA((folder / "data").c_str(), nullptr);
+        CreateDirectoryA((folder / "data\\zeta").c_str(), nullptr);
+        CreateDirectoryA((folder / "data\\Alpha").c_str(), nullptr);
+        CreateDirectoryA((folder / "data\\vide").c_str(), nullptr);
+        rows = {
+            {"demo.exe", "", Bytes(70001, 1)},
+            {"readme.txt", "Documentation", "Bonjour\r\n"},
+            {"a.txt", "Donn\xE9" "es", Bytes(300, 2)},
+            {"B.txt", "Donn\xE9" "es", Bytes(5, 3)},
+            {"c.txt", "Donn\xE9" "es", Bytes(4096, 4)},
+            {"empty.dat", "Donn\xE9" "es\\Alpha", ""},
+            {"z.bin", "Donn\xE9" "es\\zeta", Bytes(12345, 5)},
+        };
+        const char* sources[] = {"bin\\demo.exe",     "readme.txt",        "data\\a.txt",
+                                 "data\\B.txt",       "data\\c.txt",       "data\\Alpha\\empty.dat",
+                                 "data\\zeta\\z.bin"};
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_TRUE(WriteWholeFile(folder / sources[i], rows[i].bytes));
+        // UTF-8 with a byte-order mark, as an editor on another system writes it.
+        project = folder / "projet.txt";
+        ASSERT_TRUE(WriteWholeFile(project,
+            "\xEF\xBB\xBF# D\xC3\xA9mo\r\n"
+            "AppName = D\xC3\xA9mo\r\n"
+            "DisplayName =   D\xC3\xA9mo \xE2\x80\x93 \xC3\xA9" "dition 2.0  \r\n"
+            "BaseFolder = {app}\r\n"
+            "SubFolder = \xC3\x89" "diteur/D\xC3\xA9mo\r\n"
+            "\r\n"
+            "GroupName = \xC3\x89" "diteur\\D\xC3\xA9mo\r\n"
+            "FolderEditable = oui\n"
+            "NoShortcuts = non\n"
+            "GroupEditable = 0\n"
+            "ShowMenuChoices = YES\n"
+            "SpareOption = 1\n"
+            "ClosingString = Au revoir\n"
+            "File = bin/demo.exe\n"
+            "; comment\n"
+            "File = readme.txt | Documentation\n"
+            "Folder = data | Donn\xC3\xA9" "es\n"));
+    }
+
+    TempFolder folder;
+    std::vector<ExpectedRow> rows;
+    std::string project;
+};
+
+}  // namespace
+
+TEST_F(PackerRoundTrip, SetupCarriesTheDescriptionAndEveryFilesBytes) {
+    std::string output = folder / "setup.exe";
+    int exitCode = -1;
+    std::string message = Pack(project, output, &exitCode);
+    ASSERT_EQ(0, exitCode) << message;
+
+    std::string stored, payload;
+    ASSERT_TRUE(ReadResource(output, "RT_DATA", "5001", &stored));
+    ASSERT_TRUE(ReadResource(output, "RT_DATA", "5000", &payload));
+    SetupDescription d;
+    TList<FileEntry> table;
+    ASSERT_EQ(SetupDescriptionSize(rows.size()), stored.size());
+    ASSERT_TRUE(ParseSetupDescription(stored.data(), stored.size(), &d, &table));
+    EXPECT_STREQ("D\xE9mo", d.AppName);
+    EXPECT_STREQ("D\xE9mo \x96 \xE9" "dition 2.0", d.DisplayName);
+    EXPECT_STREQ("{app}", d.BaseFolder);
+    EXPECT_STREQ("\xC9" "diteur\\D\xE9mo", d.SubFolder);
+    EXPECT_STREQ("\xC9" "diteur\\D\xE9mo", d.GroupName);
+    EXPECT_STREQ("Au revoir", d.ExtraString);
+    const uint32_t options[] = {1, 0, 0, 1, 1};
+    EXPECT_EQ(0, std::memcmp(options, d.Options, sizeof options));
+
+    ASSERT_EQ(static_cast<int>(rows.size()), table.Count());
+    std::string expectedPayload;
+    auto* node = table.First();
+    for (const ExpectedRow& row : rows) {
+        EXPECT_STREQ(row.name, node->value.name);
+        EXPECT_STREQ(row.folder, node->value.folder) << row.name;
+        EXPECT_EQ(row.bytes.size(), node->value.size) << row.name;
+        expectedPayload += row.bytes;
+        node = table.Next(node);
+    }
+    EXPECT_TRUE(expectedPayload == payload);
+
+    // The rest of the setup program came along: its uninstaller is still inside.
+    std::string uninstaller, built;
+    ASSERT_TRUE(ReadResource(output, "RT_EXECUTABLE", MAKEINTRESOURCEA(210), &uninstaller));
+    ASSERT_TRUE(ReadWholeFile(ProgramFolder() + "\\uninst.exe", &built));
+    EXPECT_TRUE(uninstaller == built);
+
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(output, &written));
+    EXPECT_NE(std::string::npos,
+              message.find("7 files, payload " + std::to_string(expectedPayload.size()) +
+                           " bytes, output " + std::to_string(written.size()) + " bytes"))
+        << message;
+    EXPECT_EQ(0, CountTemporaries(folder.Path()));
+}
+
+TEST_F(PackerRoundTrip, PackingTwiceGivesIdenticalFiles) {
+    std::string first = folder / "setup1.exe", second = folder / "setup2.exe";
+    int exitCode = -1;
+    std::string message = Pack(project, first, &exitCode);
+    ASSERT_EQ(0, exitCode) << message;
+    Sleep(1100);  // a second later: a time stamp written by the update would now differ
+    Pack(project, second, &exitCode);
+    ASSERT_EQ(0, exitCode);
+    std::string a, b;
+    ASSERT_TRUE(ReadWholeFile(first, &a));
+    ASSERT_TRUE(ReadWholeFile(second, &b));
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
+
+// A second pack over an existing setup.exe replaces it.
+TEST_F(PackerRoundTrip, ReplacesAnEarlierOutput) {
+    std::string output = folder / "setup.exe";
+    ASSERT_TRUE(WriteWholeFile(output, "old"));
+    int exitCode = -1;
+    std::string message = Pack(project, output, &exitCode);
+    ASSERT_EQ(0, exitCode) << message;
+    std::string stored;
+    EXPECT_TRUE(ReadResource(output, "RT_DATA", "5001", &stored));
+}
+
+namespace {
+
+const char* const kBaseProject[] = {
+    "AppName = Mon_Appli",    "DisplayName = Mon Appli 1.0", "BaseFolder = {pf}",
+    "SubFolder = Mon Appli",  "GroupName = Mon Appli",       "FolderEditable = yes",
+    "NoShortcuts = no",       "GroupEditable = yes",         "ShowMenuChoices = yes",
+    "SpareOption = no",       "ClosingString = Fin",         "File = app.exe",
+};  // a line added by a case is line 13, or line 12 when the case drops one
+
+enum class Output { InFolder, InMissingFolder, IsAFolder, ProjectMissing };
+
+struct BadInput {
+    const char* drop;  // the key whose base line is left out, or ""
+    std::vector<std::string> add;
+    std::string expected;  // part of the message
+    Output output;
+};
+
+std::string LongText(char c) { return std::string(260, c); }
+
+// Every way the packer must refuse, each with its message; none may leave an output.
+std::vector<BadInput> BadInputs(const std::string& folder) {
+    return {
+        {"GroupName", {}, "proj.txt: missing key \"GroupName\"", Output::InFolder},
+        {"SpareOption", {}, "proj.txt: missing key \"SpareOption\"", Output::InFolder},
+        {"", {"Colour = bleu"}, "proj.txt:13: unknown key \"Colour\"", Output::InFolder},
+        {"", {"File app.exe"}, "proj.txt:13: expected \"Key = value\"", Output::InFolder},
+        {"", {"AppName = Autre"}, "proj.txt:13: \"AppName\" is given twice", Output::InFolder},
+        {"NoShortcuts", {"NoShortcuts = peut-etre"}, "proj.txt:12: NoShortcuts must be yes or no", Output::InFolder},
+        {"AppName", {"AppName = " + LongText('n')}, "proj.txt:12: AppName is longer than 259 characters", Output::InFolder},
+        {"", {"File = readme.txt | " + LongText('d')},
+         "proj.txt:13: the sub-folder \"" + LongText('d') + "\" is longer than 259 characters", Output::InFolder},
+        {"", {"File = readme.txt | \\Windows"}, "proj.txt:13: the sub-folder \"\\Windows\" has an absolute path", Output::InFolder},
+        {"", {"File = readme.txt | C:\\Temp"}, "proj.txt:13: the sub-folder \"C:\\Temp\" has a drive letter", Output::InFolder},
+        {"", {"File = readme.txt | docs/../../Windows"}, "has the name \"..\", which leaves its folder", Output::InFolder},
+        {"", {"File = readme.txt | a*b"}, "has the character '*' that Windows forbids in names", Output::InFolder},
+        {"", {"File = readme.txt | aux"}, "has the device name \"aux\"", Output::InFolder},
+        {"SubFolder", {"SubFolder = ..\\..\\Windows"}, "proj.txt:12: SubFolder has the name \"..\"", Output::InFolder},
+        {"AppName", {"AppName = a\\b"}, "proj.txt:12: AppName names the shortcut and the uninstall key; it has the character '\\'", Output::InFolder},
+        {"AppName", {"AppName ="}, "proj.txt:12: AppName names the shortcut and the uninstall key; it has an empty name", Output::InFolder},
+        {"DisplayName", {"DisplayName ="}, "proj.txt:12: DisplayName is empty", Output::InFolder},
+        {"GroupName", {"GroupName = Editeur\\..\\.."}, "proj.txt:12: GroupName has the name \"..\"", Output::InFolder},
+        {"GroupName", {"GroupName ="}, "GroupName is empty while shortcuts are enabled", Output::InFolder},
+        {"", {"File = readme.txt", "File = docs\\readme.txt"}, "both install as \"readme.txt\"", Output::InFolder},
+        {"", {"File = readme.txt", "File = docs\\README.TXT"}, "both install as \"README.TXT\"", Output::InFolder},
+        {"", {"File = extra\\docs", "File = readme.txt | docs"}, "installs as \"docs\", where other files need a folder", Output::InFolder},
+        {"", {"File = absent.txt"}, "proj.txt:13: the source file \"" + folder + "\\absent.txt\" is missing", Output::InFolder},
+        {"", {"File = docs"}, "is a folder; use \"Folder =\"", Output::InFolder},
+        {"", {"Folder = nothing | x"}, "proj.txt:13: the source folder \"" + folder + "\\nothing\" is missing", Output::InFolder},
+        {"", {"File = locked.txt"}, "proj.txt:13: cannot read the source file", Output::InFolder},
+        {"File", {}, "proj.txt: no \"File\" or \"Folder\" line", Output::InFolder},
+        {"File", {"Folder = emptydir"}, "no file to pack", Output::InFolder},
+        {"File", {"File = app.exe | bin", "File = readme.txt"}, "shortcuts are enabled but the first file", Output::InFolder},
+        {"", {"File = huge.bin"}, "\"" + folder + "\\huge.bin\" is 4 GiB or larger", Output::InFolder},
+        {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1000000000", Output::InFolder},
+        {"File", {"File = empty.exe"}, "every file is empty", Output::InFolder},
+        {"DisplayName", {"DisplayName = \xE6\x97\xA5"}, "proj.txt:12: a character has no Windows-1252 form", Output::InFolder},
+        {"", {}, "cannot write the output", Output::InMissingFolder},
+        {"", {}, "cannot write the output", Output::IsAFolder},
+        {"", {}, "cannot read the project file", Output::ProjectMissing},
+    };
+}
+
+class PackerRefuses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"docs", "extra", "emptydir", "outdir"})
+            CreateDirectoryA((folder / name).c_str(), nullptr);
+        for (const char* name : {"app.exe", "readme.txt", "docs\\readme.txt", "extra\\docs", "locked.txt"})
+            ASSERT_TRUE(WriteWholeFile(folder / name, Bytes(100, name[0])));
+        ASSERT_TRUE(WriteWholeFile(folder / "empty.exe", ""));
+        ASSERT_TRUE(MakeSparseFile(folder / "huge.bin", 1LL << 32));
+        ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 600000000));
+        ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 600000000));
+        // Held open without sharing: the packer cannot read it.
+        locked = CreateFileA((folder / "locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+    }
+    void TearDown() override {
+        if (locked != INVALID_HANDLE_VALUE) CloseHandle(locked);
+    }
+
+    TempFolder folder;
+    HANDLE locked = INVALID_HANDLE_VALUE;
+};
+
+std::string ProjectText(const BadInput& c) {
+    std::string text;
+    for (const char* line : kBaseProject)
+        if (!*c.drop || std::string(line).compare(0, std::strlen(c.drop) + 1, std::string(c.drop) + " ") != 0)
+            text += std::string(line) + "\n";
+    for (const std::string& line : c.add) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(PackerRefuses, BadInputWithAMessageAndNoOutput) {
+    for (const BadInput& c : BadInputs(folder.Path())) {
+        std::string project = folder / "proj.txt";
+        ASSERT_TRUE(WriteWholeFile(project, ProjectText(c)));
+        std::string output = folder / "setup.exe";
+        if (c.output == Output::InMissingFolder) output = folder / "absent\\setup.exe";
+        if (c.output == Output::IsAFolder) output = folder / "outdir";
+        if (c.output == Output::ProjectMissing) project = folder / "absent.txt";
+
+        int exitCode = -1;
+        std::string message = Pack(project, output, &exitCode);
+        EXPECT_EQ(1, exitCode) << c.expected;
+        EXPECT_EQ(0u, message.find("packer: ")) << message;
+        EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
+        EXPECT_EQ(c.output == Output::IsAFolder, FolderExists(output)) << c.expected;
+        EXPECT_FALSE(FileExists(output)) << c.expected;
+        EXPECT_EQ(0, CountTemporaries(folder.Path())) << c.expected;
+    }
+}
+
+TEST(Packer, WrongArgumentsShowTheUsage) {
+    std::string message;
+    EXPECT_EQ(2, RunProgram("\"" + ProgramFolder() + "\\packer.exe\" only-one", &message));
+    EXPECT_NE(std::string::npos, message.find("usage: packer PROJECT-FILE OUTPUT-SETUP.EXE"));
+}

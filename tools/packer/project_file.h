@@ -1,0 +1,31 @@
+// The publisher's project file: a small "Key = value" text naming the application, its
+// options and the files to pack.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "setup_description_format.h"
+
+// Every refusal of the packer: the message names the file and line or the offending file.
+struct PackError : std::runtime_error {
+    explicit PackError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// One "File =" or "Folder =" line.
+struct SourceLine {
+    std::string source;       // as written, with backslashes; relative to the project file
+    std::string destination;  // sub-folder below the installation folder, may be empty
+    bool wholeFolder;         // "Folder =": every file below `source`, recursively
+    std::string where;        // "project.txt:12" for messages
+};
+
+struct PackProject {
+    SetupDescription description;  // every field but the rows
+    std::vector<SourceLine> sources;
+};
+
+// Reads the project text (UTF-8 or Windows-1252); `name` is used in messages.
+// Throws PackError on any missing, repeated, unknown or unusable entry.
+PackProject ParseProjectText(const std::string& text, const std::string& name);
