@@ -2,12 +2,13 @@
 # Screenshots of the wizard: the tour program walks a setup.exe through the whole
 # installation (and its uninstaller) inside a Wine virtual desktop, so the windows show
 # their title bars as on Windows, and saves every page as build/screenshots/NN-name.png.
-#     scripts/screenshots.sh [setup.exe]   (default: the built setup.exe, bare)
+#     scripts/screenshots.sh [setup.exe]   (default: the packed sample, else the bare one)
 # Without a display it runs under Xvfb. Expects a finished build.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-setup_exe=${1:-$build_dir/bin/setup.exe}
+setup_exe=${1:-$build_dir/sample/setup.exe}
+[ -f "$setup_exe" ] || setup_exe=$build_dir/bin/setup.exe
 tour_dir=$build_dir/tour
 shots=$build_dir/screenshots
 windows_path() { echo "Z:$(realpath "$1")" | tr / '\\'; }
