@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "e2e_support.h"
+#include "dialog_template.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ protected:
         if (module) FreeLibrary(module);
     }
 
+    // The resource's bytes, empty when absent; language 0 takes the first one found.
     std::string Bytes(const char* type, const char* name, WORD language = 0) const {
         HRSRC info = language ? FindResourceExA(module, type, name, language)
                               : FindResourceA(module, name, type);
@@ -32,27 +33,6 @@ protected:
     }
 
     HMODULE module = nullptr;
-};
-
-// Reads the classic template: fixed header, then zero-terminated UTF-16 strings and
-// DWORD-aligned items.
-struct TemplateReader {
-    const std::string& bytes;
-    size_t at;
-    uint16_t Word() {
-        uint16_t value = 0;
-        if (at + 2 <= bytes.size()) std::memcpy(&value, bytes.data() + at, 2);
-        at += 2;
-        return value;
-    }
-    uint32_t Dword() { return Word() | static_cast<uint32_t>(Word()) << 16; }
-    std::string Text() {
-        std::string text;
-        for (uint16_t c = Word(); c && at <= bytes.size(); c = Word())
-            text += static_cast<char>(c < 256 ? c : '?');
-        return text;
-    }
-    void Align() { at = (at + 3) & ~size_t(3); }
 };
 
 TEST_F(SetupResources, WizardDialogIsTheClassicTemplateGiven) {
