@@ -4,14 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "string_sink.h"
 #include "setup_description_format.h"
-
-namespace {
-bool Collect(void* context, const void* bytes, size_t size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
-    return true;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetupDescription description;
@@ -19,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ParseSetupDescription(data, size, &description, &files)) return 0;
 
     std::string rewritten;
-    WriteSetupDescriptionTo(description, files, Collect, &rewritten);
+    WriteSetupDescriptionTo(description, files, AppendToString, &rewritten);
     if (rewritten.size() != SetupDescriptionSize(static_cast<uint32_t>(files.Count())))
         __builtin_trap();
     SetupDescription again;

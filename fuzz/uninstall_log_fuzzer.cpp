@@ -4,14 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "string_sink.h"
 #include "uninstall_log.h"
-
-namespace {
-bool Collect(void* context, const void* bytes, size_t size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
-    return true;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UninstallLogNames names;
@@ -19,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ParseUninstallLog(data, size, &names, &items)) return 0;
 
     std::string rewritten;
-    WriteUninstallLogTo(names, items, Collect, &rewritten);
+    WriteUninstallLogTo(names, items, AppendToString, &rewritten);
     UninstallLogNames again;
     TList<InstalledItem> itemsAgain;
     if (!ParseUninstallLog(rewritten.data(), rewritten.size(), &again, &itemsAgain)) __builtin_trap();
