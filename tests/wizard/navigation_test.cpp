@@ -119,6 +119,25 @@ TEST_F(OneWizard, ChoicesSurviveBackAndNextThroughCSetup) {
         wizard.Text(4500));
 }
 
+// "Parcourir" opens the folder browser with its prompt; cancelling it changes nothing.
+TEST_F(OneWizard, CancelledBrowserLeavesTheFolder) {
+    const WizardDriver& wizard = Open(1);
+    ASSERT_TRUE(wizard.WaitForPage(kFolder));
+    wizard.Type(4100, "C:\\Gardé");
+    wizard.Click(4101);
+    HWND browser = wizard.WaitForOtherDialog();
+    ASSERT_NE(nullptr, browser);
+    bool prompt = false;
+    for (HWND child = GetWindow(browser, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        prompt = prompt || WindowText(child) == "Choisir un dossier :";
+    EXPECT_TRUE(prompt);
+    PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
+    EXPECT_EQ("C:\\Gardé", wizard.Text(4100));
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    EXPECT_STREQ("C:\\Gardé", setup.SetupStrings.InstallDir);
+}
+
 TEST_F(OneWizard, ClearedFolderIsStoredEmpty) {
     setup.SetupOptions.NoShortcuts = 1;
     const WizardDriver& wizard = Open(1);

@@ -179,6 +179,13 @@ HWND WizardDriver::WaitForMessageBox(DWORD timeoutMs) const {
     return box;
 }
 
+HWND WizardDriver::WaitForOtherDialog(DWORD timeoutMs) const {
+    HWND other = nullptr;
+    WaitUntil([&] { return (other = FindDialog(nullptr, processId, dialog)) != nullptr; },
+              timeoutMs);
+    return other;
+}
+
 bool WizardDriver::AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs) const {
     HWND box = WaitForMessageBox(timeoutMs);
     if (!box) return false;

@@ -66,6 +66,8 @@ public:
     // returns its text and answers it with the button. Empty text when none came.
     bool AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs = 30000) const;
     HWND WaitForMessageBox(DWORD timeoutMs = 30000) const;
+    // Any other dialog of the wizard's process, whatever its caption (the folder browser).
+    HWND WaitForOtherDialog(DWORD timeoutMs = 30000) const;
     bool WaitForEnd(DWORD timeoutMs = 30000) const;
 
 private:
