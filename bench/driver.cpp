@@ -1,0 +1,118 @@
+// The benchmark's driver: times a program as a whole process, and setup.exe and uninst.exe
+// driven as a person would (the end-to-end driver). Prints "key value" lines.
+//     bench_driver run <exe> [arguments...]            wall
+//     bench_driver setup <setup.exe> <AppName> <folder>  extract, whole, private, working
+//     bench_driver uninstall <uninst.exe> <DisplayName>  remove, whole
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "message_box_watcher.h"
+#include "wizard_driver.h"
+
+namespace {
+
+const DWORD kLongWait = 1800000;  // the 256 MiB payload on a loaded machine
+
+class Stopwatch {
+public:
+    Stopwatch() { QueryPerformanceCounter(&start); }
+    double Seconds() const {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER start;
+};
+
+int RunProcess(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 2; i < argc; ++i) commandLine += std::string(i > 2 ? " " : "") + "\"" + argv[i] + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    Stopwatch watch;
+    if (!CreateProcessA(argv[2], &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return 2;
+    WaitForSingleObject(info.hProcess, INFINITE);
+    double wall = watch.Seconds();
+    DWORD code = 1;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    std::fflush(stdout);
+    std::printf("wall %.4f\n", wall);
+    return static_cast<int>(code);
+}
+
+// Private bytes of another process. Wine fills PagefileUsage from the process's resident
+// anonymous memory plus its swap (Linux RssAnon + VmSwap).
+void PrintMemory(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (process && GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                        sizeof counters)) {
+        std::printf("private %lu\nworking %lu\n", static_cast<unsigned long>(counters.PagefileUsage),
+                    static_cast<unsigned long>(counters.WorkingSetSize));
+    }
+    if (process) CloseHandle(process);
+}
+
+int DriveSetup(const char* exe, const char* appName, const char* folder) {
+    Stopwatch whole;
+    SetupProcess process(exe);
+    WizardDriver wizard;
+    if (!wizard.Attach(std::string("Installation : ") + appName, process.Id())) return 2;
+    if (!wizard.WaitForPage(kWelcome) || !wizard.NextTo(kFolder)) return 3;
+    wizard.Type(4100, folder);
+    if (!wizard.NextTo(kSummary)) return 4;
+    Stopwatch extraction;
+    if (!wizard.Next()) return 5;  // "Installer"
+    if (!wizard.WaitForPage(kSuccess, kLongWait)) return 6;
+    double extract = extraction.Seconds();
+    PrintMemory(process.Id());
+    if (!wizard.Next() || !process.WaitForExit(kLongWait)) return 7;  // "Fermer"
+    std::printf("extract %.4f\nwhole %.4f\n", extract, whole.Seconds());
+    return 0;
+}
+
+int DriveUninstall(const char* exe, const char* displayName) {
+    const std::string caption = std::string("Désinstallation de ") + displayName;
+    Stopwatch whole;
+    SetupProcess process(exe);
+    HWND question = WaitForDialog(caption, 60000, process.Id());
+    if (!question) return 2;
+    Stopwatch removal;
+    PressDialogButton(question, IDYES);
+    HWND success = nullptr;
+    // The success box has the same caption: wait for a box that is not the question.
+    WaitUntil([&] {
+        HWND box = WaitForDialog(caption, 0, process.Id());
+        if (box && box != question && IsWindow(box)) success = box;
+        return success != nullptr;
+    }, kLongWait);
+    if (!success) return 3;
+    double remove = removal.Seconds();
+    PressDialogButton(success, IDOK);
+    if (!process.WaitForExit(kLongWait)) return 4;
+    std::printf("remove %.4f\nwhole %.4f\n", remove, whole.Seconds());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && !strcmp(argv[1], "run")) return RunProcess(argc, argv);
+    if (argc == 5 && !strcmp(argv[1], "setup")) return DriveSetup(argv[2], argv[3], argv[4]);
+    if (argc == 4 && !strcmp(argv[1], "uninstall")) return DriveUninstall(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: bench_driver run|setup|uninstall ...\n");
+    return 1;
+}
