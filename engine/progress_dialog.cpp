@@ -16,6 +16,11 @@ const char kNothingToExtract[] = "Pas de fichiers à extraire.";
 const char kPayloadType[] = "RT_DATA";
 const char kPayloadName[] = "5000";
 const COLORREF kBarBackground = 0xFFFFFF;
+// Each PBM_SETPOS is a cross-thread round trip plus a synchronous repaint of the bar, about
+// 2 ms under Wine, as much as writing a small file: tables longer than the bar has visible
+// steps move it at most every tenth of a second (and at the last file) instead of per file.
+const WPARAM kEveryFileUpTo = 64;
+const DWORD kReportIntervalMs = 100;
 
 void ShowNothingToExtract(HWND dialog) {
     MessageBoxA(dialog, kNothingToExtract, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
@@ -46,18 +51,29 @@ bool WriteEntry(CSetup* setup, const FileEntry& entry, const unsigned char* byte
     return whole;
 }
 
+bool ShouldReport(WPARAM copied, WPARAM total, DWORD* lastReport) {
+    if (total <= kEveryFileUpTo || copied >= total) return true;
+    DWORD now = GetTickCount();
+    if (now - *lastReport < kReportIntervalMs) return false;
+    *lastReport = now;
+    return true;
+}
+
 // Copies the entries in table order while `running` stays set. False when a file could
 // not be written whole or an entry would run past the payload's end.
 bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize) {
     const TList<FileEntry>& files = self->setup->FileList;
     DWORD offset = 0;
     WPARAM copied = 0;
+    const WPARAM total = static_cast<WPARAM>(files.Count());
+    DWORD lastReport = GetTickCount();
     for (auto* node = files.First(); node && self->running; node = node->next) {
         const FileEntry& entry = node->value;
         if (entry.size > payloadSize - offset) return false;  // never read past the payload
         if (!WriteEntry(self->setup, entry, payload + offset)) return false;
         offset += entry.size;
-        SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, ++copied, 0);
+        if (ShouldReport(++copied, total, &lastReport))
+            SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, copied, 0);
     }
     return true;
 }

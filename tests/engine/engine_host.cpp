@@ -31,6 +31,7 @@ int g_cancelAt = -1;  // the bar position whose arrival presses Cancel
 bool g_cancelByClose = false;
 long g_barPosition = -1;
 long g_barMaximum = -1;
+long g_barMoves = 0;  // positions the worker reported
 
 void FillString(char* slot, const std::map<std::string, std::string>& values, const char* key) {
     auto found = values.find(key);
@@ -109,6 +110,7 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
     const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && IsProgressBar(call->hwnd)) {
         HWND dialog = GetParent(call->hwnd);
+        if (call->message == PBM_SETPOS && call->wParam > 0) ++g_barMoves;
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_cancelAt) {
             if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -126,6 +128,7 @@ void WriteOutput(const std::string& path, int result) {
     out << "result=" << result << "\n";
     out << "barpos=" << g_barPosition << "\n";
     out << "barmax=" << g_barMaximum << "\n";
+    out << "barmoves=" << g_barMoves << "\n";
     for (auto* node = g_setup.InstalledItemList.First(); node; node = node->next)
         out << "item=" << node->value.isFolder << "|" << node->value.path << "\n";
 }

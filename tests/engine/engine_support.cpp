@@ -54,6 +54,7 @@ void ReadOutput(const std::string& path, HostRun* run) {
         if (key == "result") run->result = std::stoi(value);
         else if (key == "barpos") run->barPosition = std::stol(value);
         else if (key == "barmax") run->barMaximum = std::stol(value);
+        else if (key == "barmoves") run->barMoves = std::stol(value);
         else if (key == "item") {
             size_t bar = value.find('|');
             run->items.push_back({static_cast<unsigned>(std::stoul(value.substr(0, bar))),

@@ -30,6 +30,7 @@ struct HostRun {
     int result = -1;
     long barPosition = -1;
     long barMaximum = -1;
+    long barMoves = -1;  // PBM_SETPOS sent by the worker
     std::vector<RecordedItem> items;
     std::vector<SeenBox> boxes;  // every message box the host showed, in order
 };

@@ -73,6 +73,23 @@ TEST(Extraction, TwentyFilesArriveWholeAndTheBarEndsAtTwenty) {
     EXPECT_EQ(expected, run.items);
 }
 
+// Every file of a short table moves the bar; a long table's bar moves far less often than
+// once per file (each move costs a cross-thread round trip and a repaint) yet ends full.
+TEST(Extraction, ShortTablesMoveTheBarPerFileLongOnesSparingly) {
+    CopySetup shortTable(NumberedFiles(std::vector<size_t>(64, 100)));
+    HostRun run = shortTable.Run();
+    ASSERT_TRUE(RanQuietly(run, 1));
+    EXPECT_EQ(64, run.barMoves);
+
+    CopySetup longTable(NumberedFiles(std::vector<size_t>(600, 100)));
+    run = longTable.Run();
+    ASSERT_TRUE(RanQuietly(run, 1));
+    EXPECT_EQ(600, run.barPosition);
+    EXPECT_EQ(600, run.barMaximum);
+    EXPECT_LT(run.barMoves, 300);
+    EXPECT_GE(run.barMoves, 1);
+}
+
 class ExtractionItems : public testing::TestWithParam<bool> {};
 
 // InstallDir new or existing; no sub-folder; two entries sharing one; a two-level
