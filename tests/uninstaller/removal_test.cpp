@@ -29,6 +29,12 @@ public:
         GetWindowTextA(GetDlgItem(window, IDC_DELETEDFILES), text, sizeof text);
         return text;
     }
+    std::string AllLines() const {
+        HWND edit = GetDlgItem(window, IDC_DELETEDFILES);
+        std::string text(GetWindowTextLengthA(edit) + 1, '\0');
+        text.resize(GetWindowTextA(edit, &text[0], static_cast<int>(text.size())));
+        return text;
+    }
 
 private:
     HWND window;
@@ -75,6 +81,29 @@ TEST_F(Removal, FilesFirstInLogOrderOneLineEachThenEmptyFoldersAndTheKey) {
               host.Lines());
     EXPECT_FALSE(FolderExists(In("App")));
     EXPECT_FALSE(UninstallKeyExists(appName));
+}
+
+// More lines than one block of appended text: every line arrives, in log order.
+TEST_F(Removal, ManyFilesGiveOneLineEachInOrder) {
+    std::vector<std::string> entries{"Beaucoup\\"};
+    std::vector<LogRow> rows{{In("Beaucoup"), 1}};
+    std::string expected;
+    for (int i = 0; i < 250; ++i) {
+        std::string name = "Beaucoup\\fichier_au_nom_assez_long_" + std::to_string(i) + ".dat";
+        entries.push_back(name);
+        rows.push_back({In(name), 0});
+        expected += In(name) + "\r\n";
+    }
+    ASSERT_GT(expected.size(), 16384u);
+    MakeEntries(root.Path(), entries);
+    CUninstall uninstall;
+    Fill(&uninstall, appName, rows);
+    ListHost host;
+
+    EXPECT_EQ(1, RemoveInstalledItems(&uninstall, host.Get()));
+
+    EXPECT_EQ(expected, host.AllLines());
+    EXPECT_FALSE(FolderExists(In("Beaucoup")));
 }
 
 TEST_F(Removal, NothingIsTouchedWithoutALog) {
