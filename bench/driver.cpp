@@ -2,6 +2,7 @@
 // driven as a person would (the end-to-end driver). Prints "key value" lines.
 //     bench_driver run <exe> [arguments...]            wall
 //     bench_driver setup <setup.exe> <AppName> <folder>  extract, whole, private, working
+//                                                        (and both at the welcome page)
 //     bench_driver uninstall <uninst.exe> <DisplayName>  remove, whole
 #include <windows.h>
 #include <psapi.h>
@@ -54,13 +55,14 @@ int RunProcess(int argc, char** argv) {
 
 // Private bytes of another process. Wine fills PagefileUsage from the process's resident
 // anonymous memory plus its swap (Linux RssAnon + VmSwap).
-void PrintMemory(DWORD processId) {
+void PrintMemory(DWORD processId, const char* suffix) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
     PROCESS_MEMORY_COUNTERS_EX counters = {};
     counters.cb = sizeof counters;
     if (process && GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                                         sizeof counters)) {
-        std::printf("private %lu\nworking %lu\n", static_cast<unsigned long>(counters.PagefileUsage),
+        std::printf("private%s %lu\nworking%s %lu\n", suffix,
+                    static_cast<unsigned long>(counters.PagefileUsage), suffix,
                     static_cast<unsigned long>(counters.WorkingSetSize));
     }
     if (process) CloseHandle(process);
@@ -71,14 +73,16 @@ int DriveSetup(const char* exe, const char* appName, const char* folder) {
     SetupProcess process(exe);
     WizardDriver wizard;
     if (!wizard.Attach(std::string("Installation : ") + appName, process.Id())) return 2;
-    if (!wizard.WaitForPage(kWelcome) || !wizard.NextTo(kFolder)) return 3;
+    if (!wizard.WaitForPage(kWelcome)) return 3;
+    PrintMemory(process.Id(), "_welcome");  // Wine's own share, before any copy
+    if (!wizard.NextTo(kFolder)) return 3;
     wizard.Type(4100, folder);
     if (!wizard.NextTo(kSummary)) return 4;
     Stopwatch extraction;
     if (!wizard.Next()) return 5;  // "Installer"
     if (!wizard.WaitForPage(kSuccess, kLongWait)) return 6;
     double extract = extraction.Seconds();
-    PrintMemory(process.Id());
+    PrintMemory(process.Id(), "");
     if (!wizard.Next() || !process.WaitForExit(kLongWait)) return 7;  // "Fermer"
     std::printf("extract %.4f\nwhole %.4f\n", extract, whole.Seconds());
     return 0;

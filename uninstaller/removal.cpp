@@ -54,17 +54,28 @@ private:
     char text[16384];
 };
 
+// Deletes a file that exists, resetting its attributes when they refuse the deletion; false
+// when there was no such file. Deleting first spares two file-system calls per file (the
+// existence test and the attribute reset); what is left on disk is the same either way.
+bool DeleteExistingFile(const char* path) {
+    if (DeleteFileA(path)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !PathFileExistsA(path))
+        return false;
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);  // read-only, hidden, system
+    DeleteFileA(path);
+    return true;
+}
+
 // Deletes every logged file that exists, one line per file in the dialog's list.
 void RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
     ListLines lines(list);
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
-        if (item.isFolder || !PathFileExistsA(item.path)) continue;
-        SetFileAttributesA(item.path, FILE_ATTRIBUTE_NORMAL);  // read-only would refuse
+        if (item.isFolder || !DeleteExistingFile(item.path)) continue;
         char line[kPathSize + 2];  // a whole path and CR LF: never cut
         FormatText(line, sizeof line, "%s\r\n", item.path);
         lines.Add(line);
-        DeleteFileA(item.path);
     }
 }
 

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The benchmark, run on demand (never by ctest): our setup.exe, uninst.exe and packer
+# against the raw-write limit, a plain delete loop, a plain copy and an uncompressed NSIS
+# installer, on generated payloads. Every figure is a ratio within this one run, over
+# several repetitions (minimum and median).
+#     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 5 repetitions (~15 min)
+#     bash bench/run.sh --quick    32 MiB + 1,000 + 100 files, 2 repetitions
+# Results: build/bench/results.txt (raw) and the table on stdout (build/bench/table.txt).
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+
+quick=
+reps=5
+for arg in "$@"; do
+  case $arg in
+    --quick) quick=--quick; reps=2 ;;
+    --reps=*) reps=${arg#--reps=} ;;
+    *) echo "usage: bench/run.sh [--quick] [--reps=N]" >&2; exit 2 ;;
+  esac
+done
+
+bash "$project_root/scripts/install-deps.sh"
+command -v makensis >/dev/null || apt-get install -y nsis >/dev/null
+configure_and_build >/dev/null
+
+cleanup() { set +e; stop_wine; stop_display; }
+trap cleanup EXIT
+start_display
+
+bench=$build_dir/bench
+bin=$build_dir/bin
+drive_c=$build_dir/wine/prefix/drive_c
+results=$bench/results.txt
+mkdir -p "$bench"
+: >"$results"
+win() { echo "Z:${1//\//\\}"; }
+run() { "$build_dir/wine-run" "$@" 2>/dev/null | tr -d '\r'; }
+driver() { run "$bin/bench_driver.exe" "$@"; }
+
+# Xvfb has no window manager: Wine then waits two seconds for every closed top-level
+# window of a "managed" program, a cost no desktop has. Our two programs run unmanaged.
+for program in setup.exe uninst.exe; do
+  run reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /d N /f >/dev/null
+done
+
+python3 "$project_root/bench/payloads.py" "$bench/payloads" "$(win "$bench/payloads")" $quick
+payloads="large small small1k"
+
+# Records "metric payload value" lines from a program's "key value" output.
+record() {  # metric-prefix payload; reads key value lines
+  while read -r key value; do
+    [ -n "$key" ] && echo "$1$key $2 $value" >>"$results"
+  done
+}
+fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
+
+echo "== packing (packer against a plain copy of the same bytes)"
+for p in $payloads; do
+  dir=$bench/payloads/$p
+  (cd "$dir" && makensis -V1 peer.nsi >/dev/null)
+  run "$bin/bench_limit.exe" make "$(win "$dir/files.txt")" "$(win "$dir/limit.exe")"
+  for _ in $(seq "$reps"); do
+    fresh
+    (cd "$dir" && driver run "$bin/packer.exe" bench.project setup.exe) | grep '^wall' | record pack_ "$p"
+    driver run "$bin/bench_limit.exe" concat "$(win "$dir/files.txt")" 'C:\bench\copy.bin' |
+      grep '^wall' | record copy_ "$p"
+  done
+done
+
+# The peer's start cost: an NSIS installer without files, run the same way.
+mkdir -p "$bench/nsis-empty"
+cat >"$bench/nsis-empty/empty.nsi" <<'NSI'
+SetCompress off
+Name "Vide"
+OutFile "empty.exe"
+InstallDir "C:\bench\vide"
+RequestExecutionLevel user
+SilentInstall silent
+Section
+SectionEnd
+NSI
+(cd "$bench/nsis-empty" && makensis -V1 empty.nsi >/dev/null)
+
+echo "== installing and removing ($reps repetitions)"
+for i in $(seq "$reps"); do
+  for p in $payloads; do
+    dir=$bench/payloads/$p
+    fresh
+    driver run "$dir/limit.exe" write 'C:\bench\limit' | sed 's/^seconds/limit/; s/^wall/limit_wall/' |
+      record "" "$p"
+    fresh
+    driver setup "$(win "$dir/setup.exe")" "Bench_$p" 'C:\bench\ours' | record ours_ "$p"
+    if [ "$p" != large ]; then
+      driver uninstall 'C:\bench\ours\uninst.exe' "Bench $p" | record uninst_ "$p"
+      driver run "$dir/limit.exe" write 'C:\bench\limit' >/dev/null
+      driver run "$dir/limit.exe" delete 'C:\bench\limit' | sed 's/^seconds/delete/; s/^wall/delete_wall/' |
+        record "" "$p"
+    fi
+    fresh
+    driver run "$bench/nsis-empty/empty.exe" | record nsis_empty_ "$p"
+    driver run "$dir/peer.exe" | record nsis_ "$p"  # installs into its InstallDir
+  done
+  echo "   repetition $i done"
+done
+fresh
+
+echo "== sizes"
+# A setup.exe packed with one empty file: the stub, its pictures, the uninstaller and a
+# one-row description, no payload bytes.
+mkdir -p "$bench/empty/source"
+: >"$bench/empty/source/vide.txt"
+printf 'AppName = Vide\nDisplayName = Vide\nBaseFolder = C:\\bench\nSubFolder = vide\nGroupName = Vide\nFolderEditable = yes\nNoShortcuts = no\nGroupEditable = yes\nShowMenuChoices = yes\nSpareOption = no\nClosingString = Fin\nFile = source\\vide.txt\n' >"$bench/empty/empty.project"
+(cd "$bench/empty" && run "$bin/packer.exe" empty.project setup.exe >/dev/null)
+cat >"$bench/empty/stub.nsi" <<'NSI'
+Name "Vide"
+OutFile "nsis-stub.exe"
+InstallDir "C:\bench\vide"
+RequestExecutionLevel user
+Section
+WriteUninstaller "$INSTDIR\uninstall.exe"
+SectionEnd
+Section "Uninstall"
+Delete "$INSTDIR\uninstall.exe"
+RMDir "$INSTDIR"
+SectionEnd
+NSI
+(cd "$bench/empty" && makensis -V1 stub.nsi >/dev/null)
+echo "size_setup empty $(stat -c %s "$bench/empty/setup.exe")" >>"$results"
+echo "size_uninst empty $(stat -c %s "$bin/uninst.exe")" >>"$results"
+echo "size_nsis empty $(stat -c %s "$bench/empty/nsis-stub.exe")" >>"$results"
+
+python3 "$project_root/bench/table.py" "$results" "$reps" $quick | tee "$bench/table.txt"

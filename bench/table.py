@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Prints the benchmark's table from its raw "metric payload value" lines: minimum and
+median of each figure, and each ratio taken within the run (of minimums, of medians).
+
+    table.py <results.txt> <repetitions> [--quick]"""
+import datetime
+import platform
+import statistics
+import subprocess
+import sys
+from collections import defaultdict
+
+
+def machine():
+    cpu = "?"
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    cores = sum(1 for line in open("/proc/cpuinfo") if line.startswith("processor"))
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    return f"{cpu}, {cores} cores, Linux {platform.release()}, {wine}"
+
+
+def main():
+    values = defaultdict(list)
+    for line in open(sys.argv[1]):
+        parts = line.split()
+        if len(parts) == 3:
+            values[(parts[0], parts[1])].append(float(parts[2]))
+    reps, quick = sys.argv[2], "--quick" in sys.argv
+    names = ({"large": "32 MiB/20", "small": "1,000 small", "small1k": "100 small"} if quick else
+             {"large": "256 MiB/20", "small": "10,000 small", "small1k": "1,000 small"})
+
+    def fig(metric, payload, fn):
+        v = values.get((metric, payload))
+        return fn(v) if v else None
+
+    def both(metric, payload):
+        return fig(metric, payload, min), fig(metric, payload, statistics.median)
+
+    def peer(payload, fn):  # NSIS wall time less its measured start cost
+        a, b = fig("nsis_wall", payload, fn), fig("nsis_empty_wall", payload, fn)
+        return a - b if a is not None and b is not None else None
+
+    rows, verdicts = [], []
+
+    def ratio(label, ours, base, target=None, above=False):
+        (om, od), (bm, bd) = ours, base
+        if None in (om, od, bm, bd) or not bm or not bd:
+            rows.append(f"| {label} | n/a | | | | |")
+            return
+        rm, rd = om / bm, od / bd
+        met = ""
+        if target is not None:
+            ok = (rd >= target) if above else (rd <= target)
+            met = ("met" if ok else "NOT met") + f" ({'>=' if above else '<='} {target})"
+            verdicts.append((label, met))
+        rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} | {met} |")
+
+    for p in ("large", "small", "small1k"):
+        ratio(f"extraction, {names[p]}: ours / limit", both("ours_extract", p), both("limit", p),
+              1.05 if p != "small1k" else None)
+    for p in ("large", "small", "small1k"):
+        ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
+              both("limit_wall", p))
+    for p in ("small", "large"):
+        ratio(f"peer NSIS (no compression, start cost {fig('nsis_empty_wall', p, min) or 0:.3f} s "
+              f"subtracted), {names[p]}: NSIS / ours",
+              (peer(p, min), peer(p, statistics.median)), both("ours_extract", p),
+              1.3 if p == "small" else None, above=True)
+    for p in ("small", "small1k"):
+        ratio(f"uninstall, {names[p]}: uninst.exe / delete loop", both("uninst_remove", p),
+              both("delete", p), 1.2 if p == "small" else None)
+    ratio(f"linearity, install: {names['small']} / {names['small1k']}", both("ours_extract", "small"),
+          both("ours_extract", "small1k"), 11)
+    ratio(f"linearity, limit: {names['small']} / {names['small1k']}", both("limit", "small"),
+          both("limit", "small1k"))
+    ratio(f"linearity, uninstall: {names['small']} / {names['small1k']}",
+          both("uninst_remove", "small"), both("uninst_remove", "small1k"), 11)
+    ratio(f"linearity, delete loop: {names['small']} / {names['small1k']}", both("delete", "small"),
+          both("delete", "small1k"))
+    for p in ("large", "small"):
+        ratio(f"packer, {names[p]}: packer / plain copy", both("pack_wall", p), both("copy_wall", p))
+
+    print(f"Benchmark of {datetime.date.today()} on {machine()}")
+    print(f"{reps} repetitions; times in seconds, minimum / median; ratios of minimums and of medians.\n")
+    print("| figure | ours (min / median) | against (min / median) | ratio min | ratio median | target |")
+    print("|---|---|---|---|---|---|")
+    print("\n".join(rows))
+
+    print("\n| memory and size | value | target |")
+    print("|---|---|---|")
+    mib = 1024 * 1024
+    private = fig("ours_private", "large", max)
+    welcome = fig("ours_private_welcome", "large", max)
+    if private is not None:
+        ok = private <= 16 * mib
+        verdicts.append(("private memory", "met" if ok else "NOT met"))
+        print(f"| setup.exe private memory at the end of the {names['large']} extraction (largest) "
+              f"| {private / mib:.1f} MiB (at the welcome page: {welcome / mib:.1f} MiB) "
+              f"| <= 16 MiB: {'met' if ok else 'NOT met'} |")
+    for key, label, limit in (("size_setup", "setup.exe, empty payload (pictures, uninstaller)", 131072),
+                              ("size_uninst", "uninst.exe", 32768),
+                              ("size_nsis", "NSIS stub with an uninstaller (no pictures)", None)):
+        size = fig(key, "empty", max)
+        if size is None:
+            continue
+        target = ""
+        if limit:
+            target = f"<= {limit // 1024} KiB: {'met' if size <= limit else 'NOT met'}"
+            verdicts.append((label, "met" if size <= limit else "NOT met"))
+        print(f"| {label} | {int(size):,} bytes | {target} |")
+
+
+if __name__ == "__main__":
+    main()
