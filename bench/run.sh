@@ -35,7 +35,11 @@ mkdir -p "$bench"
 : >"$results"
 win() { echo "Z:${1//\//\\}"; }
 run() { "$build_dir/wine-run" "$@" 2>/dev/null | tr -d '\r'; }
-driver() { run "$bin/bench_driver.exe" "$@"; }
+# A failed measurement is reported and left out of the figures; the run goes on.
+driver() {
+  "$build_dir/wine-run" "$bin/bench_driver.exe" "$@" 2>/dev/null | tr -d '\r' ||
+    echo "   failed (${PIPESTATUS[0]}): $*" >&2
+}
 
 # Xvfb has no window manager: Wine then waits two seconds for every closed top-level
 # window of a "managed" program, a cost no desktop has. Our two programs run unmanaged.
