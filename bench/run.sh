@@ -109,10 +109,10 @@ done
 fresh
 
 echo "== sizes"
-# A setup.exe packed with one empty file: the stub, its pictures, the uninstaller and a
-# one-row description, no payload bytes.
+# A setup.exe packed with a one-byte file (the packer refuses an empty payload): the stub,
+# its pictures, the uninstaller and a one-row description.
 mkdir -p "$bench/empty/source"
-: >"$bench/empty/source/vide.txt"
+printf x >"$bench/empty/source/vide.txt"
 printf 'AppName = Vide\nDisplayName = Vide\nBaseFolder = C:\\bench\nSubFolder = vide\nGroupName = Vide\nFolderEditable = yes\nNoShortcuts = no\nGroupEditable = yes\nShowMenuChoices = yes\nSpareOption = no\nClosingString = Fin\nFile = source\\vide.txt\n' >"$bench/empty/empty.project"
 (cd "$bench/empty" && run "$bin/packer.exe" empty.project setup.exe >/dev/null)
 cat >"$bench/empty/stub.nsi" <<'NSI'
