@@ -103,7 +103,7 @@ def main():
     for key, label, limit in (("size_setup", "setup.exe, empty payload (pictures, uninstaller)", 131072),
                               ("size_uninst", "uninst.exe", 32768),
                               ("size_nsis", "NSIS stub with an uninstaller (no pictures)", None)):
-        size = fig(key, "empty", max)
+        size = fig(key, "empty", lambda v: v[-1])  # the latest build
         if size is None:
             continue
         target = ""
