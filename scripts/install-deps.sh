@@ -7,7 +7,7 @@ packages=(
   cmake make file
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   googletest
-  wine wine32:i386 fonts-wine
+  wine wine64 wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev
 )

@@ -27,5 +27,11 @@ struct TemplateReader {
             text += static_cast<char>(c < 256 ? c : '?');
         return text;
     }
+    // A class or title field: "#n" for an ordinal (0xFFFF, n), else the text.
+    std::string OrdinalOrText() {
+        if (at + 2 <= bytes.size() && Word() == 0xFFFF) return "#" + std::to_string(Word());
+        at -= 2;
+        return Text();
+    }
     void Align() { at = (at + 3) & ~size_t(3); }
 };

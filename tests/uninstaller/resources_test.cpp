@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialog_template.h"
 #include "temp_folder.h"
 
 namespace {
@@ -32,34 +33,6 @@ protected:
     }
 
     HMODULE module = nullptr;
-};
-
-// Reads the classic template word by word, keeping track of where it is.
-struct TemplateReader {
-    const std::string& bytes;
-    size_t at;
-
-    uint16_t Word() {
-        uint16_t value = 0;
-        if (at + 2 <= bytes.size()) std::memcpy(&value, bytes.data() + at, 2);
-        at += 2;
-        return value;
-    }
-    uint32_t Dword() {
-        uint32_t low = Word();
-        return low | static_cast<uint32_t>(Word()) << 16;
-    }
-    // A zero-terminated UTF-16 string as ANSI text, or "#n" for an ordinal.
-    std::string Text() {
-        if (at + 2 <= bytes.size() && Word() == 0xFFFF) return "#" + std::to_string(Word());
-        at -= 2;
-        std::wstring wide;
-        while (uint16_t c = Word()) wide.push_back(static_cast<wchar_t>(c));
-        char ansi[512] = {};
-        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
-        return ansi;
-    }
-    void AlignToDword() { at = (at + 3) & ~size_t(3); }
 };
 
 }  // namespace
@@ -88,7 +61,7 @@ TEST_F(BuiltUninstaller, RemovalDialogIsTheClassicTemplateAsDesigned) {
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.id);
-        in.AlignToDword();
+        in.Align();
         EXPECT_EQ(item.style, in.Dword());
         EXPECT_EQ(0u, in.Dword());
         EXPECT_EQ(item.x, in.Word());
@@ -96,7 +69,7 @@ TEST_F(BuiltUninstaller, RemovalDialogIsTheClassicTemplateAsDesigned) {
         EXPECT_EQ(item.cx, in.Word());
         EXPECT_EQ(item.cy, in.Word());
         EXPECT_EQ(item.id, in.Word());
-        EXPECT_EQ(item.cls, in.Text());  // the predefined STATIC and EDIT classes
+        EXPECT_EQ(item.cls, in.OrdinalOrText());  // the predefined STATIC and EDIT classes
         EXPECT_EQ(item.text, in.Text());
         EXPECT_EQ(0, in.Word());  // no creation data
     }

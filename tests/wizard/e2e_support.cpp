@@ -14,12 +14,6 @@ std::string BuiltProgram(const char* name) {
     return path.substr(0, path.find_last_of('\\') + 1) + name;
 }
 
-bool ProgramBuilt(const char* name) { return FileExists(BuiltProgram(name)); }
-
-bool SetupHolds(const std::string& text) {
-    std::string bytes;
-    return ReadWholeFile(BuiltProgram("setup.exe"), &bytes) && bytes.find(text) != std::string::npos;
-}
 
 int RunToEnd(const std::string& program, const std::string& arguments) {
     STARTUPINFOA startup;
@@ -37,8 +31,6 @@ int RunToEnd(const std::string& program, const std::string& arguments) {
     CloseHandle(info.hProcess);
     return static_cast<int>(code);
 }
-
-bool PackingAvailable() { return ProgramBuilt("packer.exe") && SetupHolds("{pf}"); }
 
 static std::string ProjectText(const PackedApp& app) {
     std::string text = "AppName = " + app.appName + "\r\nDisplayName = " + app.displayName +

@@ -12,11 +12,6 @@ extern const char kQuitQuestion[];
 
 // A program built beside this test (setup.exe, uninst.exe, packer.exe).
 std::string BuiltProgram(const char* name);
-bool ProgramBuilt(const char* name);
-
-// Whether the built setup.exe holds a text (an engine message, a folder token): tells
-// which parts of the other areas are built in yet.
-bool SetupHolds(const std::string& text);
 
 // Runs a program to its end; its exit code, or -1 when it could not run or did not end.
 int RunToEnd(const std::string& program, const std::string& arguments);
@@ -28,9 +23,6 @@ struct PackedApp {
     bool noShortcuts;
     std::vector<std::pair<std::string, std::string>> files;  // name, sub-folder
 };
-
-// Whether the packer and the description reader are built in: packed setups then work.
-bool PackingAvailable();
 
 // Packs folder\setup.exe with the packer from the project file it writes; empty when
 // packing failed. The files must already be in folder\source.

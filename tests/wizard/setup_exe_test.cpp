@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "e2e_support.h"
@@ -69,7 +68,6 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
 }
 
 TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
-    if (!PackingAvailable()) GTEST_SKIP() << "the packer is not built in yet";
     TempFolder folder;
     PackedApp app = Described(folder, "Essai_Six", "Essai Six", "Groupe Six");
     std::string setup = MakeSetup(folder, &app);
@@ -96,7 +94,6 @@ TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
 // An empty folder and an empty group name are refused with their messages; the summary
 // page stays, still offering "Installer". The folder case needs no description.
 TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
-    if (!SetupHolds(kNoGroup)) GTEST_SKIP() << "the installation engine is not built in yet";
     const struct {
         const char* appName;
         int emptied;
@@ -106,10 +103,6 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
                  {"Essai_Sans_Groupe", 4200, kNoGroup, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        if (c.described && !PackingAvailable()) {
-            std::printf("skipped: %s (the packer is not built in yet)\n", c.message);
-            continue;
-        }
         TempFolder folder;
         PackedApp app = Described(folder, c.appName, "Vide", "Groupe");
         std::string setup = MakeSetup(folder, c.described ? &app : nullptr);

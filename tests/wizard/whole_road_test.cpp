@@ -70,8 +70,6 @@ bool UninstallKeyExists() {
 class WholeRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PackingAvailable() || !ProgramBuilt("uninst.exe"))
-            GTEST_SKIP() << "the packer, the description reader or the engine is not built in yet";
         CoInitialize(nullptr);
         installDir = folder / "Installé";
         const std::string menu = ShellFolder(CSIDL_STARTMENU), programs = ShellFolder(CSIDL_PROGRAMS);
