@@ -20,7 +20,8 @@ for arg in "$@"; do
 done
 
 bash "$project_root/scripts/install-deps.sh"
-command -v makensis >/dev/null || apt-get install -y nsis >/dev/null
+command -v makensis >/dev/null && command -v python3 >/dev/null ||
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis python3 >/dev/null; }
 configure_and_build >/dev/null
 
 cleanup() { set +e; stop_wine; stop_display; }
