@@ -184,3 +184,19 @@ bool WaitForNoSelfDeleteBatch() {
     const std::string batch = std::string(temp) + "temp_001.bat";
     return WaitUntil([&] { return !FileExists(batch); }, 60000);
 }
+
+std::string AnswerStrayBox(const WizardDriver& wizard) {
+    HWND box = wizard.WaitForOtherDialog(0);
+    if (!box || WindowText(box) == "Extraction fichiers...") return "";
+    std::string seen = WindowText(box) + "|" + MessageBoxText(box);
+    PressDialogButton(box, GetDlgItem(box, IDYES) ? IDYES : IDOK);
+    WaitUntil([&] { return !IsWindow(box); });
+    return seen;
+}
+
+std::string WaitForSuccessOrBox(const WizardDriver& wizard) {
+    std::string box;
+    WaitUntil([&] { return wizard.PageName() == kSuccess || !(box = AnswerStrayBox(wizard)).empty(); },
+              120000);
+    return box;
+}

@@ -68,3 +68,10 @@ void RemoveUninstallKey(const std::string& appName);
 
 // "temp_001.bat" of an earlier removal still running would be overwritten mid-run.
 bool WaitForNoSelfDeleteBatch();
+
+// A message box of the wizard's process other than the progress dialog, answered OK (or
+// Yes) here so that nothing is left hanging: "caption|text", empty when there is none.
+std::string AnswerStrayBox(const WizardDriver& wizard);
+
+// Waits for the success page; any box that comes instead is answered and returned.
+std::string WaitForSuccessOrBox(const WizardDriver& wizard);
