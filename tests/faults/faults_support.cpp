@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const DWORD kScriptWait = 60000;
 
 std::string WindowsPathOfUnix(const std::string& unixPath) {
@@ -166,16 +166,33 @@ std::vector<std::string> ExpectedBoxes(const std::string& displayName) {
             caption + "|" + displayName + " a été désinstallé avec succès de votre ordinateur."};
 }
 
+// Below the Uninstall key, opened first: Wine's ANSI registry calls refuse a path above
+// 260 characters, and the Uninstall key with a long AppName makes one.
+HKEY OpenUninstallRoot() {
+    HKEY root = nullptr;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_READ | KEY_WRITE, &root);
+    return root;
+}
+
 bool UninstallKeyPresent(const std::string& appName) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + appName).c_str(), 0, KEY_READ, &key))
-        return false;
-    RegCloseKey(key);
-    return true;
+    return !UninstallValue(appName, nullptr, nullptr);
+}
+
+LONG UninstallValue(const std::string& appName, const char* name, std::string* text) {
+    HKEY root = OpenUninstallRoot();
+    char value[1024] = {};
+    DWORD size = sizeof value - 1;
+    LONG error = RegGetValueA(root, appName.c_str(), name, RRF_RT_ANY, nullptr, text ? value : nullptr,
+                              text ? &size : nullptr);
+    if (text) *text = error ? "" : value;
+    RegCloseKey(root);
+    return error;
 }
 
 void RemoveUninstallKey(const std::string& appName) {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kUninstallRoot + appName).c_str());
+    HKEY root = OpenUninstallRoot();
+    RegDeleteKeyA(root, appName.c_str());
+    RegCloseKey(root);
 }
 
 bool WaitForNoSelfDeleteBatch() {
@@ -187,7 +204,7 @@ bool WaitForNoSelfDeleteBatch() {
 
 std::string AnswerStrayBox(const WizardDriver& wizard) {
     HWND box = wizard.WaitForOtherDialog(0);
-    if (!box || WindowText(box) == "Extraction fichiers...") return "";
+    if (!box || GetDlgItem(box, 1010)) return "";  // none, or the progress dialog (its bar)
     std::string seen = WindowText(box) + "|" + MessageBoxText(box);
     PressDialogButton(box, GetDlgItem(box, IDYES) ? IDYES : IDOK);
     WaitUntil([&] { return !IsWindow(box); });
