@@ -175,7 +175,11 @@ HKEY OpenUninstallRoot() {
 }
 
 bool UninstallKeyPresent(const std::string& appName) {
-    return !UninstallValue(appName, nullptr, nullptr);
+    HKEY root = OpenUninstallRoot(), key = nullptr;
+    bool present = RegOpenKeyExA(root, appName.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    RegCloseKey(root);
+    return present;
 }
 
 LONG UninstallValue(const std::string& appName, const char* name, std::string* text) {

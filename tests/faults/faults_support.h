@@ -64,7 +64,7 @@ UninstallRun RunUninstaller(const std::string& uninstaller);
 std::vector<std::string> ExpectedBoxes(const std::string& displayName);
 
 bool UninstallKeyPresent(const std::string& appName);
-// A value of the application's uninstall key (its default value for a null name) into
+// A value of the application's uninstall key into
 // `text` when given; the registry's error code.
 LONG UninstallValue(const std::string& appName, const char* name, std::string* text);
 void RemoveUninstallKey(const std::string& appName);
