@@ -90,19 +90,22 @@ int WriteUninstallLog(CSetup* setup, HWND owner, char* logPath) {
 
 int RegisterUninstall(CSetup* setup) {
     const SetupStringSlots& strings = setup->SetupStrings;
-    char keyPath[sizeof kUninstallKey + kPathSize];
     char uninstaller[MAX_PATH];
     char quoted[MAX_PATH + 2];
     // An empty name would put the values on the Uninstall key itself.
-    if (!strings.AppName[0] || !FormatPath(keyPath, sizeof keyPath, "%s\\%s", kUninstallKey,
-                                           strings.AppName) ||
-        !UninstallerPath(setup, uninstaller))
-        return 0;
+    if (!strings.AppName[0] || !UninstallerPath(setup, uninstaller)) return 0;
     // Quoted, or the system would try "C:\Program.exe" for a path with blanks.
     FormatText(quoted, sizeof quoted, "\"%s\"", uninstaller);
 
+    // Two steps: Wine's ANSI registry calls refuse a path above 260 characters, which the
+    // Uninstall key and a long AppName make together; each part alone fits.
+    HKEY opened = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_CREATE_SUB_KEY, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+        return 0;
+    RegKey parent(opened);
     HKEY created = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS)
         return 0;
     RegKey key(created);

@@ -127,11 +127,15 @@ int RemoveInstalledItems(CUninstall* uninstall, HWND dialog) {
 }
 
 int DeleteUninstallKey(const CUninstall* uninstall) {
-    // An empty name would name the Uninstall key itself; a cut one, another application's.
-    char key[sizeof kUninstallRoot + kPathSize];
-    if (uninstall->AppName[0] &&
-        FormatPath(key, sizeof key, "%s\\%s", kUninstallRoot, uninstall->AppName))
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    // An empty name would name the Uninstall key itself.
+    // Deleted below the Uninstall key: Wine's ANSI registry calls refuse a path above 260
+    // characters, which the Uninstall key and a long AppName make together.
+    HKEY opened = nullptr;
+    if (!uninstall->AppName[0] ||
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_WRITE, &opened) != ERROR_SUCCESS)
+        return 1;
+    RegKey parent(opened);
+    RegDeleteKeyA(parent.Get(), uninstall->AppName);
     return 1;
 }
 

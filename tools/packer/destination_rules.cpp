@@ -6,6 +6,7 @@
 
 namespace {
 
+const size_t kMaxNameLength = 255;  // one file, folder or registry key name
 const char kForbiddenCharacters[] = "<>:\"/\\|?*";
 const char* const kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",
                                     "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1",
@@ -32,6 +33,7 @@ std::string CheckWindowsName(const std::string& name) {
                                                          static_cast<char>(c) +
                                                          "' that Windows forbids in names";
     }
+    if (name.size() > kMaxNameLength) return "a name longer than 255 characters, which Windows refuses";
     if (name.back() == '.' || name.back() == ' ')
         return "a name ending in a dot or a space, which Windows drops";
     if (IsDeviceName(name)) return "the device name \"" + name + "\"";

@@ -134,7 +134,9 @@ std::string CheckText(TextRule rule, const std::string& value) {
     switch (rule) {
         case TextRule::NotEmpty: return value.empty() ? "is empty" : "";
         case TextRule::FileName: {
+            // The shortcut is "<AppName>.lnk": that whole name must be a Windows name.
             std::string problem = CheckWindowsName(value);
+            if (problem.empty()) problem = CheckWindowsName(value + ".lnk");
             return problem.empty() ? "" : "names the shortcut and the uninstall key; it has " + problem;
         }
         case TextRule::RelativeFolder: {

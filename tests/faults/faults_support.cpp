@@ -1,0 +1,223 @@
+// Helpers of the fault cases.
+#include "faults_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "message_box_watcher.h"
+#include "resource_reader.h"
+#include "uninstall_log.h"
+
+namespace {
+
+const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const DWORD kScriptWait = 60000;
+
+std::string WindowsPathOfUnix(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string StatusFileName() {
+    static std::atomic<int> counter{0};
+    return "/tmp/setup-faults-status." + std::to_string(GetCurrentProcessId()) + "." +
+           std::to_string(++counter);
+}
+
+}  // namespace
+
+std::string UnixPathOf(const std::string& windowsPath) {
+    // Wine's own conversion; a Windows build has no such export and no Linux path.
+    typedef char*(CDECL * ToUnix)(LPCWSTR);
+    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    WCHAR wide[MAX_PATH] = {};
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
+    char* unixPath = toUnix(wide);
+    if (!unixPath) return "";
+    std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+ScratchDrive* ScratchDrive::SmallDisk(char letter, const char* size) {
+    return new ScratchDrive(letter, "tmpfs", size);
+}
+
+ScratchDrive* ScratchDrive::ReadOnlyView(char letter, const std::string& windowsFolder) {
+    return new ScratchDrive(letter, "readonly", "\"" + UnixPathOf(windowsFolder) + "\"");
+}
+
+ScratchDrive::ScratchDrive(char driveLetter, const std::string& kind, const std::string& what)
+    : letter(driveLetter) {
+    std::string reply;
+    if (!RunScript(kind + " %s " + std::string(1, letter) + " " + what, &reply))
+        refusal = "the mount script did not run under this Wine";
+    else if (reply.compare(0, 3, "ok ") == 0)
+        mounted = true;
+    else
+        refusal = reply;
+}
+
+ScratchDrive::~ScratchDrive() {
+    std::string reply;
+    RunScript("unmount %s " + std::string(1, letter), &reply);
+}
+
+// The script is a Unix program: Wine starts it when asked for it through Z:. Its last act
+// is to write the status file, so the test waits for that file, not for a process.
+bool ScratchDrive::RunScript(const std::string& arguments, std::string* reply) const {
+    const std::string status = StatusFileName();
+    std::string filled = arguments;
+    filled.replace(filled.find("%s"), 2, status);
+    std::string commandLine = std::string("/bin/sh ") + FAULTS_MOUNT_SCRIPT + " " + filled;
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    if (!CreateProcessA("Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    const std::string statusFile = WindowsPathOfUnix(status);
+    if (!WaitUntil([&] { return FileExists(statusFile); }, kScriptWait)) return false;
+    ReadWholeFile(statusFile, reply);
+    while (!reply->empty() && (reply->back() == '\n' || reply->back() == '\r')) reply->pop_back();
+    DeleteFileA(statusFile.c_str());
+    return true;
+}
+
+std::string PatternBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) % 256);
+    return bytes;
+}
+
+std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
+                          const std::vector<std::string>& contents) {
+    CreateDirectoryA((folder / "source").c_str(), nullptr);
+    for (size_t i = 0; i < app.files.size() && i < contents.size(); ++i)
+        if (!WriteWholeFile(folder / ("source\\" + app.files[i].first), contents[i])) return "";
+    return PackSetup(folder, app);
+}
+
+void DriveToInstall(const WizardDriver& wizard, const std::string& installDir) {
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    if (wizard.Text(4100) != installDir) {
+        wizard.Type(4100, installDir);
+        ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == installDir; }));
+    }
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    ASSERT_TRUE(wizard.Next());  // "Installer"
+}
+
+void FinishOnSuccess(const WizardDriver& wizard, SetupProcess* process) {
+    ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
+    EXPECT_EQ("Fermer", wizard.ButtonText(1000));
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(process->WaitForExit());
+    EXPECT_EQ(0u, process->ExitCode());
+}
+
+std::vector<std::string> EmbeddedLogItems(const std::string& uninstaller) {
+    std::vector<std::string> items;
+    std::string bytes;
+    if (!ReadResource(uninstaller, "RT_DATA", "5000", &bytes)) return items;
+    UninstallLogNames names;
+    TList<InstalledItem> list;
+    list.Init();
+    if (ParseUninstallLog(bytes.data(), bytes.size(), &names, &list))
+        for (auto* node = list.First(); node; node = node->next)
+            items.push_back((node->value.isFolder ? "D " : "F ") + std::string(node->value.path));
+    list.Clear();
+    return items;
+}
+
+UninstallRun RunUninstaller(const std::string& uninstaller) {
+    UninstallRun run;
+    SetupProcess process(uninstaller);
+    if (!process.Started()) return run;
+    for (;;) {
+        HWND box = nullptr;
+        WaitUntil([&] {
+            box = WaitForProcessDialog(process.Id(), 0);
+            return box || process.WaitForExit(0);
+        }, 120000);
+        if (!box) break;
+        run.boxes.push_back(WindowText(box) + "|" + MessageBoxText(box));
+        PressDialogButton(box, GetDlgItem(box, IDYES) ? IDYES : IDOK);
+        WaitUntil([&] { return !IsWindow(box); });
+    }
+    run.ended = process.WaitForExit(60000);
+    run.exitCode = run.ended ? process.ExitCode() : 0;
+    return run;
+}
+
+std::vector<std::string> ExpectedBoxes(const std::string& displayName) {
+    const std::string caption = "Désinstallation de " + displayName;
+    return {caption + "|Etes-vous certain de vouloir désinstaller totalement " + displayName +
+                " et tous ses composants ?",
+            caption + "|" + displayName + " a été désinstallé avec succès de votre ordinateur."};
+}
+
+// Below the Uninstall key, opened first: Wine's ANSI registry calls refuse a path above
+// 260 characters, and the Uninstall key with a long AppName makes one.
+HKEY OpenUninstallRoot() {
+    HKEY root = nullptr;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_READ | KEY_WRITE, &root);
+    return root;
+}
+
+bool UninstallKeyPresent(const std::string& appName) {
+    HKEY root = OpenUninstallRoot(), key = nullptr;
+    bool present = RegOpenKeyExA(root, appName.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    RegCloseKey(root);
+    return present;
+}
+
+LONG UninstallValue(const std::string& appName, const char* name, std::string* text) {
+    HKEY root = OpenUninstallRoot();
+    char value[1024] = {};
+    DWORD size = sizeof value - 1;
+    LONG error = RegGetValueA(root, appName.c_str(), name, RRF_RT_ANY, nullptr, text ? value : nullptr,
+                              text ? &size : nullptr);
+    if (text) *text = error ? "" : value;
+    RegCloseKey(root);
+    return error;
+}
+
+void RemoveUninstallKey(const std::string& appName) {
+    HKEY root = OpenUninstallRoot();
+    RegDeleteKeyA(root, appName.c_str());
+    RegCloseKey(root);
+}
+
+bool WaitForNoSelfDeleteBatch() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string batch = std::string(temp) + "temp_001.bat";
+    return WaitUntil([&] { return !FileExists(batch); }, 60000);
+}
+
+std::string AnswerStrayBox(const WizardDriver& wizard) {
+    HWND box = wizard.WaitForOtherDialog(0);
+    if (!box || GetDlgItem(box, 1010)) return "";  // none, or the progress dialog (its bar)
+    std::string seen = WindowText(box) + "|" + MessageBoxText(box);
+    PressDialogButton(box, GetDlgItem(box, IDYES) ? IDYES : IDOK);
+    WaitUntil([&] { return !IsWindow(box); });
+    return seen;
+}
+
+std::string WaitForSuccessOrBox(const WizardDriver& wizard) {
+    std::string box;
+    WaitUntil([&] { return wizard.PageName() == kSuccess || !(box = AnswerStrayBox(wizard)).empty(); },
+              120000);
+    return box;
+}

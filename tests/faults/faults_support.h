@@ -1,0 +1,80 @@
+// What the fault cases share: small Linux filesystems mapped as drives of the prefix, a
+// packed application installed through the wizard, and uninst.exe run and answered.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+// A drive of the Wine prefix backed by a filesystem mounted for one test by
+// scratch_mount.sh: a tmpfs of a given size, or a read-only view of a folder. Unmounted
+// when the object goes (and by the faults.unmount step after the run, whatever happened).
+class ScratchDrive {
+public:
+    static ScratchDrive* SmallDisk(char letter, const char* size);
+    static ScratchDrive* ReadOnlyView(char letter, const std::string& windowsFolder);
+    ~ScratchDrive();
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+    bool Mounted() const { return mounted; }
+    const std::string& Refusal() const { return refusal; }  // why mounting failed
+    std::string Root() const { return std::string(1, letter) + ":"; }
+
+private:
+    ScratchDrive(char letter, const std::string& kind, const std::string& what);
+    bool RunScript(const std::string& arguments, std::string* reply) const;
+
+    char letter;
+    bool mounted = false;
+    std::string refusal;
+};
+
+// The Linux path of a Windows one (Z: is the Linux root); empty for other drives.
+std::string UnixPathOf(const std::string& windowsPath);
+
+std::string PatternBytes(size_t size, unsigned seed);
+
+// Packs `app` after writing each named file's bytes into folder\source.
+std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
+                          const std::vector<std::string>& contents);
+
+// Welcome to summary with the installation folder shown as `installDir` (typed when the
+// page shows another), then "Installer". NoShortcuts setups only (four pages).
+void DriveToInstall(const WizardDriver& wizard, const std::string& installDir);
+
+// From "Installer" pressed: waits for the success page and closes the wizard.
+void FinishOnSuccess(const WizardDriver& wizard, SetupProcess* process);
+
+// The items of the log embedded in an installed uninst.exe, "F path" or "D path" each.
+std::vector<std::string> EmbeddedLogItems(const std::string& uninstaller);
+
+// Every dialog a run of uninst.exe showed, as "caption|text", answered Yes or OK as a
+// person who wants the removal would; and how the process ended.
+struct UninstallRun {
+    std::vector<std::string> boxes;
+    bool ended = false;
+    DWORD exitCode = 0;
+};
+UninstallRun RunUninstaller(const std::string& uninstaller);
+// The two boxes of a sound run: the question and the success message.
+std::vector<std::string> ExpectedBoxes(const std::string& displayName);
+
+bool UninstallKeyPresent(const std::string& appName);
+// A value of the application's uninstall key into
+// `text` when given; the registry's error code.
+LONG UninstallValue(const std::string& appName, const char* name, std::string* text);
+void RemoveUninstallKey(const std::string& appName);
+
+// "temp_001.bat" of an earlier removal still running would be overwritten mid-run.
+bool WaitForNoSelfDeleteBatch();
+
+// A message box of the wizard's process other than the progress dialog, answered OK (or
+// Yes) here so that nothing is left hanging: "caption|text", empty when there is none.
+std::string AnswerStrayBox(const WizardDriver& wizard);
+
+// Waits for the success page; any box that comes instead is answered and returned.
+std::string WaitForSuccessOrBox(const WizardDriver& wizard);

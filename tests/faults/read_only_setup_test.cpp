@@ -1,0 +1,58 @@
+// setup.exe started from a folder that refuses every write: the uninstall log goes through
+// the temporary folder instead, the wizard ends on its success page without an error box,
+// and the installed uninst.exe really removes the installation.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "faults_support.h"
+
+namespace {
+
+const char kAppName[] = "Lecture_Seule";
+const char kDisplayName[] = "Lecture Seule 1.0";
+
+std::string TempLogPath() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    return std::string(temp) + "Temp_002.log";
+}
+
+TEST(ReadOnlySetupFolder, InstallsWithItsLogThroughTheTemporaryFolderAndUninstalls) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    TempFolder folder, target;
+    const std::string installDir = target / "Installé";
+    PackedApp app{kAppName, kDisplayName, target.Path(), "Installé", "", true,
+                  {{"programme.exe", ""}, {"aide.txt", "doc"}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(5000, 4), "Aide : été\r\n"}).empty());
+
+    std::unique_ptr<ScratchDrive> drive(ScratchDrive::ReadOnlyView('r', folder.Path()));
+    if (!drive->Mounted()) GTEST_SKIP() << "no read-only view could be mounted: " << drive->Refusal();
+    const std::string probe = drive->Root() + "\\essai.txt";
+    ASSERT_FALSE(WriteWholeFile(probe, "x")) << "the view must refuse writes";
+
+    {
+        SetupProcess process(drive->Root() + "\\setup.exe");
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + kAppName, process.Id()));
+        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
+        // A refused log would show "On ne peut pas créer un fichier log." before the page.
+        EXPECT_EQ("", WaitForSuccessOrBox(wizard));
+        ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
+    }
+    EXPECT_FALSE(FileExists(TempLogPath()));
+    const std::string uninstaller = installDir + "\\uninst.exe";
+    const std::vector<std::string> logged = {"D " + installDir, "F " + installDir + "\\programme.exe",
+                                             "D " + installDir + "\\doc",
+                                             "F " + installDir + "\\doc\\aide.txt"};
+    EXPECT_EQ(logged, EmbeddedLogItems(uninstaller));
+
+    UninstallRun removal = RunUninstaller(uninstaller);
+    EXPECT_EQ(ExpectedBoxes(kDisplayName), removal.boxes);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
+    EXPECT_FALSE(UninstallKeyPresent(kAppName));
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    RemoveUninstallKey(kAppName);
+}
+
+}  // namespace
