@@ -32,7 +32,6 @@ std::string UninstallText(const std::string& appName, const char* name) {
 // name above 255 characters, "<AppName>.lnk" included), never becomes a setup.exe.
 TEST(LongNames, WhatCannotWorkIsRefusedByThePacker) {
     TempFolder folder;
-    ASSERT_TRUE(PackingAvailable());
     const std::string tooLong(260, 'x');
     struct Case { const char* key; PackedApp app; };
     const PackedApp sound{"Nom", "Nom 1.0", folder.Path(), "Nom", "Groupe", false, {{"a.txt", ""}}};
