@@ -1,6 +1,8 @@
 // Dialog discovery and answering for tests.
 #include "message_box_watcher.h"
 
+#include "wait.h"
+
 namespace {
 
 struct Search {
@@ -43,14 +45,12 @@ BOOL CALLBACK FindTextStatic(HWND child, LPARAM parameter) {
 }  // namespace
 
 HWND WaitForDialog(const std::string& caption, DWORD timeoutMs, DWORD processId) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        Search search{&caption, processId, nullptr};
+    Search search{&caption, processId, nullptr};
+    WaitUntil([&search] {
         EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
-        if (GetTickCount() - start > timeoutMs) return nullptr;
-        Sleep(20);  // polling interval of the wait, not a fixed delay
-    }
+        return search.found != nullptr;
+    }, timeoutMs);
+    return search.found;
 }
 
 std::string MessageBoxText(HWND box) {

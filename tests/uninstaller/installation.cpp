@@ -107,15 +107,6 @@ std::string BatchFilePath() {
     return std::string(folder) + "temp_001.bat";
 }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);  // polling interval of the wait, not a fixed delay
-    }
-}
-
 ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

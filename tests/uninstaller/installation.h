@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "temp_folder.h"
+#include "wait.h"
 
 const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
@@ -39,9 +40,6 @@ void DeleteUninstallKeyForTest(const std::string& appName);
 std::string UniqueAppName(const char* tag);
 
 std::string BatchFilePath();  // the user's temporary folder and "temp_001.bat"
-
-// Polls the condition until it holds or the limit passes.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
 // A program started from the test; killed if it is still running when the test ends.
 class ChildProcess {

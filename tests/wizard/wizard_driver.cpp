@@ -8,15 +8,6 @@ const char kTasks[] = "taches";
 const char kSummary[] = "resume";
 const char kSuccess[] = "succes";
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - start > timeoutMs) return condition();
-        Sleep(20);  // polling interval, not a fixed delay
-    }
-}
-
 std::string WindowText(HWND window) {
     if (!window) return std::string();
     // WM_GETTEXT is marshalled across processes; GetWindowText is not for other processes.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// Polls a condition until it holds or the time is up (generous limits, no fixed sleeps).
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
+#include "wait.h"
+
 
 std::string WindowText(HWND window);
 
