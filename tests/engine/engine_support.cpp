@@ -7,6 +7,7 @@
 
 #include "message_box_watcher.h"
 #include "utilities.h"
+#include "wait.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ void AnswerBox(HWND box, int answer, HostRun* run) {
     GetWindowTextA(box, caption, sizeof caption);
     run->boxes.push_back({caption, MessageBoxText(box)});
     PressDialogButton(box, answer);
-    for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < 30000;)
-        Sleep(10);
+    WaitUntil([box] { return !IsWindow(box); });
 }
 
 void ReadOutput(const std::string& path, HostRun* run) {
