@@ -92,3 +92,17 @@ TEST(CSetup, FieldsInTheirOrderAndTheTwoFonts) {
         EXPECT_STREQ("MS Sans Serif", description.lfFaceName);
     }
 }
+
+// An element no 32-bit process can hold: the allocation fails, and Append says so with null
+// (no exception) and leaves the list as it was.
+struct Unallocatable {
+    char bytes[0x7FFF0000];
+};
+
+TEST(TList, AppendWithoutMemoryReturnsNullAndKeepsTheList) {
+    TList<Unallocatable> list;
+    EXPECT_EQ(nullptr, list.Append(nullptr));
+    EXPECT_EQ(nullptr, list.head);
+    EXPECT_EQ(nullptr, list.tail);
+    EXPECT_EQ(0, list.Count());
+}
