@@ -9,7 +9,7 @@ packages=(
   googletest
   wine wine64 wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev   # the runtime that matches the default clang, whatever its version
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -36,5 +36,7 @@ for bmp in "$shots"/*.bmp; do
   convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
 ls -1 "$shots"
-[ "$status" -eq 0 ] || echo "screenshots: the tour ended early (status $status)" >&2
-exit 0
+if [ "$status" -ne 0 ]; then
+  echo "screenshots: the tour ended early (status $status)" >&2
+  exit "$status"
+fi
