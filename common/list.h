@@ -39,6 +39,19 @@ public:
     Node* Next(const Node* node) const { return node ? node->next : head; }
     Node* Prev(const Node* node) const { return node ? node->prev : nullptr; }
 
+    // Moves every node of *from to the end of this list, keeping their order; *from ends empty.
+    void TakeAllFrom(TList* from) {
+        if (!from->head) return;
+        if (tail) {
+            tail->next = from->head;
+            from->head->prev = tail;
+        } else {
+            head = from->head;
+        }
+        tail = from->tail;
+        from->Init();
+    }
+
     int Count() const {
         int count = 0;
         for (Node* node = head; node; node = node->next) ++count;

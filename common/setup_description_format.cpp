@@ -32,19 +32,6 @@ bool WriteRow(DescriptionSink sink, void* context, const FileEntry& row) {
            WriteWord(sink, context, row.size);
 }
 
-// Moves every node of `from` to the end of `to`, keeping their order.
-void SpliceAtEnd(TList<FileEntry>* from, TList<FileEntry>* to) {
-    if (!from->head) return;
-    if (to->tail) {
-        to->tail->next = from->head;
-        from->head->prev = to->tail;
-    } else {
-        to->head = from->head;
-    }
-    to->tail = from->tail;
-    from->Init();
-}
-
 }  // namespace
 
 uint64_t SetupDescriptionSize(uint32_t count) {
@@ -91,6 +78,6 @@ bool ParseSetupDescription(const void* data, size_t size, SetupDescription* desc
         description->Options[i] = ReadLittleEndian32(row);
     ReadSlot(description->GroupName, row);
     ReadSlot(description->ExtraString, row + kPathSize);
-    SpliceAtEnd(&parsed, files);
+    files->TakeAllFrom(&parsed);
     return true;
 }

@@ -58,8 +58,6 @@ bool ParseUninstallLog(const void* data, size_t size, UninstallLogNames* names,
 
     // Hand the parsed nodes over whole, after everything has been read.
     items->Clear();
-    items->head = parsed.head;
-    items->tail = parsed.tail;
-    parsed.Init();
+    items->TakeAllFrom(&parsed);
     return true;
 }

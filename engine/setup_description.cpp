@@ -57,11 +57,11 @@ void ApplyDescription(const SetupDescription& description, CSetup* setup) {
     CopyText(strings.DisplayName, kPathSize, description.DisplayName);
     ResolveInstallDir(description, setup);
     SetupOptionWords& options = setup->SetupOptions;
-    options.FolderEditable = description.Options[0];
-    options.NoShortcuts = description.Options[1];
-    options.GroupEditable = description.Options[2];
-    options.ShowMenuChoices = description.Options[3];
-    options.SpareOption = description.Options[4];
+    options.FolderEditable = description.Options[kOptionFolderEditable];
+    options.NoShortcuts = description.Options[kOptionNoShortcuts];
+    options.GroupEditable = description.Options[kOptionGroupEditable];
+    options.ShowMenuChoices = description.Options[kOptionShowMenuChoices];
+    options.SpareOption = description.Options[kOptionSpareOption];
     CopyText(strings.GroupName, kPathSize, description.GroupName);
     CopyText(strings.ExtraString, kPathSize, description.ExtraString);
 }

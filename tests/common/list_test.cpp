@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "list.h"
 #include "records.h"
@@ -52,6 +53,37 @@ TEST(TList, ClearEmptiesAndTheListIsUsableAgain) {
     EXPECT_EQ(node, list.head);
     EXPECT_EQ(node, list.tail);
     EXPECT_STREQ("a.txt", node->value.name);
+}
+
+// Values forward, then backward: both links must agree after a move.
+std::vector<int> BothWays(const TList<int>& list) {
+    std::vector<int> values;
+    for (auto* node = list.First(); node; node = list.Next(node)) values.push_back(node->value);
+    for (auto* node = list.tail; node; node = list.Prev(node)) values.push_back(node->value);
+    return values;
+}
+
+TEST(TList, TakeAllFromMovesEveryNodeToTheEndInOrder) {
+    struct Case { std::vector<int> to, from, expected; };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{}, {1, 2}, {1, 2, 2, 1}},
+        {{1}, {}, {1, 1}},
+        {{1, 2}, {3, 4, 5}, {1, 2, 3, 4, 5, 5, 4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        TList<int> to, from;
+        for (int v : c.to) to.Append(&v);
+        for (int v : c.from) from.Append(&v);
+        to.TakeAllFrom(&from);
+        EXPECT_EQ(c.expected, BothWays(to));
+        EXPECT_EQ(nullptr, from.head);
+        EXPECT_EQ(nullptr, from.tail);
+        int more = 9;
+        from.Append(&more);  // the emptied list is a list again, sharing nothing
+        EXPECT_EQ(1, from.Count());
+        EXPECT_EQ(static_cast<int>(c.expected.size() / 2), to.Count());
+    }
 }
 
 TEST(CSetup, DefaultsAfterConstruction) {
