@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "progress_ids.h"
+
 class CSetup;
 
 enum {
-    IDD_PROGRESS = 101,
-    IDC_PROGRESS = 1010,
     IDC_STARTEXTRACTION = 4000,
     WM_EXTRACTIONDONE = WM_USER + 1
 };

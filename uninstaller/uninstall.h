@@ -8,9 +8,9 @@
 
 #include "list.h"
 #include "records.h"
+#include "uninstall_ids.h"
 
 enum { WM_STARTREMOVAL = WM_USER + 1 };  // the removal dialog's start message, sent to itself
-enum { IDD_UNINSTALL = 100, IDI_UNINSTALL = 101, IDC_DELETEDFILES = 1000 };
 
 class CUninstall {
 public:
