@@ -7,7 +7,7 @@ build_dir=${BUILD_DIR:-$project_root/build}
 configure_and_build() {
   cmake -S "$project_root" -B "$build_dir" \
         -DCMAKE_TOOLCHAIN_FILE="$project_root/cmake/mingw-i686.cmake" \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
   cmake --build "$build_dir" -j2
 }
 

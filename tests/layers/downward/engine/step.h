@@ -1,0 +1,2 @@
+// Fixture: an engine step.
+#pragma once

@@ -1,0 +1,2 @@
+// Fixture: a shared helper.
+#pragma once

@@ -1,0 +1,2 @@
+// Fixture: a page.
+#pragma once
