@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "string_sink.h"
+#include "../tests/support/string_sink.h"
 #include "setup_description_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

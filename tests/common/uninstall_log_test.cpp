@@ -6,13 +6,9 @@
 
 #include "text.h"
 #include "uninstall_log.h"
+#include "string_sink.h"
 
 namespace {
-
-bool AppendToString(void* context, const void* bytes, size_t size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
-    return true;
-}
 
 UninstallLogNames Names(const char* app, const char* display, const char* extra) {
     UninstallLogNames names{};
@@ -112,7 +108,9 @@ TEST(UninstallLog, ShortOrOddLogsAreHandledWithoutReadingPastTheEnd) {
         TList<InstalledItem> read;
         EXPECT_EQ(c.accepted, ParseUninstallLog(exact.data(), exact.size(), &names, &read)) << c.name;
         EXPECT_EQ(c.items, read.Count()) << c.name;
-        if (!c.accepted) EXPECT_STREQ("unchanged", names.AppName) << c.name;
+        if (!c.accepted) {
+            EXPECT_STREQ("unchanged", names.AppName) << c.name;
+        }
     }
 }
 

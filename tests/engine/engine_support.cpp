@@ -179,21 +179,6 @@ testing::AssertionResult RanQuietly(const HostRun& run, int result) {
     return testing::AssertionSuccess();
 }
 
-bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes) {
-    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) return false;
-    bool found = false;
-    if (HRSRC info = FindResourceA(module, name, type)) {
-        const char* data = static_cast<const char*>(LockResource(LoadResource(module, info)));
-        if (data) {
-            bytes->assign(data, SizeofResource(module, info));
-            found = true;
-        }
-    }
-    FreeLibrary(module);
-    return found;
-}
-
 std::string UninstallKeyPath(const std::string& appName) {
     return std::string(kUninstallRoot) + "\\" + appName;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "resource_reader.h"
 #include "temp_folder.h"
 
 struct RecordedItem {
@@ -58,9 +59,6 @@ HostRun RunHost(const std::string& host, const std::string& job,
 
 // The host ended by itself with `result` and showed no message box.
 testing::AssertionResult RanQuietly(const HostRun& run, int result);
-
-// A resource of an executable on disk; false when absent.
-bool ReadResource(const std::string& exe, const char* type, const char* name, std::string* bytes);
 
 // The uninstall key of an application (32-bit view, as the programs see it).
 std::string UninstallKeyPath(const std::string& appName);

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "packer_support.h"
+#include "processes.h"
+#include "resource_reader.h"
 #include "setup_description_format.h"
 #include "temp_folder.h"
 

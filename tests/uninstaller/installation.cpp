@@ -8,13 +8,9 @@
 #include "text.h"
 #include "uninstall_log.h"
 #include "utilities.h"
+#include "string_sink.h"
 
 namespace {
-
-bool AppendToString(void* context, const void* bytes, size_t size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
-    return true;
-}
 
 std::string KeyPath(const std::string& appName) {
     return std::string(kUninstallRoot) + "\\" + appName;
@@ -105,29 +101,6 @@ std::string BatchFilePath() {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     return std::string(folder) + "temp_001.bat";
-}
-
-ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + exe + "\" " + arguments;
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
-        info = PROCESS_INFORMATION{};
-}
-
-ChildProcess::~ChildProcess() {
-    if (!info.hProcess) return;
-    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(info.hProcess, 1);
-        WaitForSingleObject(info.hProcess, 10000);
-    }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-}
-
-bool ChildProcess::WaitForExit(DWORD timeoutMs) {
-    return info.hProcess && WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }
 
 bool AnswerMessageBox(const std::string& caption, DWORD processId, int button,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "processes.h"
 #include "temp_folder.h"
 #include "wait.h"
 
@@ -40,22 +41,6 @@ void DeleteUninstallKeyForTest(const std::string& appName);
 std::string UniqueAppName(const char* tag);
 
 std::string BatchFilePath();  // the user's temporary folder and "temp_001.bat"
-
-// A program started from the test; killed if it is still running when the test ends.
-class ChildProcess {
-public:
-    explicit ChildProcess(const std::string& exe, const std::string& arguments = "");
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool Started() const { return info.hProcess != nullptr; }
-    DWORD Id() const { return info.dwProcessId; }
-    bool WaitForExit(DWORD timeoutMs);
-
-private:
-    PROCESS_INFORMATION info{};
-};
 
 // Waits for the process's dialog with that caption, reads its text, presses the button and
 // waits for the box to go. False (and no press) when no box came.

@@ -9,29 +9,6 @@ const char kQuitQuestion[] =
     "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
     "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
 
-std::string BuiltProgram(const char* name) {
-    std::string path = ModulePath();
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-
-int RunToEnd(const std::string& program, const std::string& arguments) {
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info;
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
-        return -1;
-    CloseHandle(info.hThread);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hProcess);
-    return static_cast<int>(code);
-}
-
 static std::string ProjectText(const PackedApp& app) {
     std::string text = "AppName = " + app.appName + "\r\nDisplayName = " + app.displayName +
                        "\r\nBaseFolder = " + app.baseFolder + "\r\nSubFolder = " + app.subFolder +

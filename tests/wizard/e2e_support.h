@@ -5,16 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "processes.h"
 #include "temp_folder.h"
 #include "wizard_driver.h"
 
 extern const char kQuitQuestion[];
-
-// A program built beside this test (setup.exe, uninst.exe, packer.exe).
-std::string BuiltProgram(const char* name);
-
-// Runs a program to its end; its exit code, or -1 when it could not run or did not end.
-int RunToEnd(const std::string& program, const std::string& arguments);
 
 // What a test packs: the names, the folders, shortcuts or not, and the files, each taken
 // from folder\source and installed into a sub-folder (empty: the installation folder).

@@ -1,7 +1,5 @@
-// Running programs with their output captured, and reading resources back.
-#include "packer_support.h"
-
-#include <windows.h>
+// Child processes of the tests: started quoted, waited for with a limit, never left behind.
+#include "processes.h"
 
 #include "handles.h"
 #include "temp_folder.h"
@@ -9,6 +7,14 @@
 std::string ProgramFolder() {
     std::string path = ModulePath();
     return path.substr(0, path.find_last_of('\\'));
+}
+
+std::string BuiltProgram(const char* name) { return ProgramFolder() + "\\" + name; }
+
+int RunToEnd(const std::string& program, const std::string& arguments) {
+    ChildProcess child(program, arguments);
+    if (!child.WaitForExit(120000)) return -1;
+    return child.ExitCode();
 }
 
 int RunProgram(const std::string& commandLine, std::string* output) {
@@ -62,4 +68,34 @@ std::map<std::string, std::string> ParseKeyLines(const std::string& text) {
         start = end + 1;
     }
     return values;
+}
+
+ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info))
+        info = PROCESS_INFORMATION{};
+}
+
+ChildProcess::~ChildProcess() {
+    if (!info.hProcess) return;
+    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 10000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+}
+
+bool ChildProcess::WaitForExit(DWORD timeoutMs) {
+    return info.hProcess && WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+int ChildProcess::ExitCode() const {
+    DWORD code = 0;
+    if (!info.hProcess || !GetExitCodeProcess(info.hProcess, &code) || code == STILL_ACTIVE)
+        return -1;
+    return static_cast<int>(code);
 }

@@ -6,13 +6,9 @@
 #include <string>
 
 #include "setup_description_format.h"
+#include "string_sink.h"
 
 namespace {
-
-bool AppendToString(void* context, const void* bytes, size_t size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
-    return true;
-}
 
 SetupDescription SampleDescription() {
     SetupDescription d;

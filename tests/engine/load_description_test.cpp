@@ -9,17 +9,13 @@
 #include <map>
 #include <string>
 
-#include "packer_support.h"
+#include "processes.h"
 #include "setup_description_format.h"
 #include "temp_folder.h"
 #include "utilities.h"
+#include "string_sink.h"
 
 namespace {
-
-bool AppendToString(void* context, const void* bytes, size_t size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
-    return true;
-}
 
 std::string Describe(const char* base, const char* sub) {
     SetupDescription d;

@@ -1,0 +1,40 @@
+// Starting the build's programs from a test and waiting for them.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+// The folder of the build's programs (the tests live beside them), and a program there.
+std::string ProgramFolder();
+std::string BuiltProgram(const char* name);
+
+// Runs `program` with `arguments` to its end; its exit code, or -1 when it could not run
+// or did not end within two minutes.
+int RunToEnd(const std::string& program, const std::string& arguments);
+
+// Runs a command line, collects what it writes to stdout and stderr, waits for its end.
+// Returns its exit code, or -1 when it could not be started or did not end in time.
+int RunProgram(const std::string& commandLine, std::string* output);
+
+// "key=value" lines, as the probes report; a repeated key keeps every value, joined by '\n'.
+std::map<std::string, std::string> ParseKeyLines(const std::string& text);
+
+// A program started from the test; killed if it is still running when the test ends.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::string& exe, const std::string& arguments = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return info.hProcess != nullptr; }
+    DWORD Id() const { return info.dwProcessId; }
+    bool WaitForExit(DWORD timeoutMs);
+    // The exit code once ended; -1 while running or when it never started.
+    int ExitCode() const;
+
+private:
+    PROCESS_INFORMATION info{};
+};
