@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything, then packs the sample application into build/sample/setup.exe.
+# Installs what is missing, builds everything, then packs the sample application into build/sample/setup.exe.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+bash "$project_root/scripts/install-deps.sh"
 configure_and_build
 
 # The packer reads the project and its files from one folder: gather them there.
