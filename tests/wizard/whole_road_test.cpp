@@ -72,10 +72,12 @@ protected:
     void SetUp() override {
         CoInitialize(nullptr);
         installDir = folder / "Installé";
-        const std::string menu = ShellFolder(CSIDL_STARTMENU), programs = ShellFolder(CSIDL_PROGRAMS);
+        // All users' folders: the installation is per machine.
+        const std::string menu = ShellFolder(CSIDL_COMMON_STARTMENU);
+        const std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
         startMenuGroup = menu + "\\" + kGroup;
         programsGroup = programs + "\\" + kGroup;
-        shortcuts = {ShellFolder(CSIDL_DESKTOP) + "\\" + kAppName + ".lnk",
+        shortcuts = {ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + kAppName + ".lnk",
                      startMenuGroup + "\\" + kAppName + ".lnk",
                      programsGroup + "\\" + kAppName + ".lnk"};
     }
