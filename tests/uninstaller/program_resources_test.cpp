@@ -1,6 +1,7 @@
 // The application manifest of both built programs, read out of the files and parsed as
 // XML (the system's XML parser, namespaces included): elevation, the supported systems and
-// the common-controls dependency, each element where Windows looks for it.
+// the common-controls dependency, each element where Windows looks for it; and their
+// version resources, read through the system's version API.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -133,9 +134,9 @@ private:
     bool parsed = false;
 };
 
-class ProgramManifest : public testing::TestWithParam<const char*> {};
+class BuiltProgram : public testing::TestWithParam<const char*> {};
 
-TEST_P(ProgramManifest, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonControls) {
+TEST_P(BuiltProgram, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonControls) {
     const std::string exe = BuiltProgramPath(GetParam());
     const std::string xml = ManifestOf(exe);
     ASSERT_FALSE(xml.empty()) << exe;
@@ -163,7 +164,7 @@ TEST_P(ProgramManifest, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonCo
 }
 
 // The loader's own reading of the same manifest: an activation context is made from it.
-TEST_P(ProgramManifest, TheLoaderAcceptsIt) {
+TEST_P(BuiltProgram, TheLoaderAcceptsIt) {
     const std::string exe = BuiltProgramPath(GetParam());
     ACTCTXA context;
     ZeroMemory(&context, sizeof context);
@@ -176,7 +177,35 @@ TEST_P(ProgramManifest, TheLoaderAcceptsIt) {
     if (made != INVALID_HANDLE_VALUE) ReleaseActCtx(made);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramManifest, testing::Values("setup.exe", "uninst.exe"),
+// A bare program is not anonymous either: the project's version, in French (040C, 1252).
+TEST_P(BuiltProgram, CarriesTheProjectsVersionResource) {
+    const std::string exe = BuiltProgramPath(GetParam());
+    DWORD ignored = 0;
+    std::string info(GetFileVersionInfoSizeA(exe.c_str(), &ignored), '\0');
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), &info[0]));
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &value, &length));
+    const VS_FIXEDFILEINFO* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(0xFEEF04BDu, fixed->dwSignature);
+    EXPECT_EQ(MAKELONG(0, 1), static_cast<LONG>(fixed->dwFileVersionMS));
+    EXPECT_EQ(0u, fixed->dwFileVersionLS);
+    EXPECT_EQ(MAKELONG(0, 1), static_cast<LONG>(fixed->dwProductVersionMS));
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &value, &length));
+    ASSERT_EQ(4u, length);
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(0x040C, 1252)), *static_cast<const DWORD*>(value));
+    for (const char* name : {"ProductVersion", "FileVersion"}) {
+        std::string query = std::string("\\StringFileInfo\\040C04E4\\") + name;
+        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), &value, &length)) << name;
+        EXPECT_STREQ("1.0.0.0", static_cast<const char*>(value)) << name;
+    }
+    const std::string original = std::string("\\StringFileInfo\\040C04E4\\OriginalFilename");
+    ASSERT_TRUE(VerQueryValueA(info.data(), original.c_str(), &value, &length));
+    EXPECT_STREQ(GetParam(), static_cast<const char*>(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, BuiltProgram, testing::Values("setup.exe", "uninst.exe"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, std::string(info.param).find('.'));
                          });
