@@ -57,29 +57,35 @@ private:
     char text[16384];
 };
 
-// Deletes a file that exists, resetting its attributes when they refuse the deletion; false
-// when there was no such file. Deleting first spares two file-system calls per file (the
-// existence test and the attribute reset); what is left on disk is the same either way.
-bool DeleteExistingFile(const char* path) {
-    if (DeleteFileA(path)) return true;
+enum FileOutcome { FileAbsent, FileDeleted, FileKept };
+
+// Deletes a file that exists, resetting its attributes when they refuse the deletion.
+// Deleting first spares two file-system calls per file (the existence test and the
+// attribute reset); what is left on disk is the same either way.
+FileOutcome DeleteExistingFile(const char* path) {
+    if (DeleteFileA(path)) return FileDeleted;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !PathFileExistsA(path))
-        return false;
+        return FileAbsent;
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);  // read-only, hidden, system
-    DeleteFileA(path);
-    return true;
+    return DeleteFileA(path) ? FileDeleted : FileKept;
 }
 
-// Deletes every logged file that exists, one line per file in the dialog's list.
-void RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
+// Deletes every logged file that exists, one line per file in the dialog's list; returns
+// how many deletions failed (0 when every file that was there is gone).
+unsigned RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
     ListLines lines(list);
+    unsigned failed = 0;
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
-        if (item.isFolder || !DeleteExistingFile(item.path)) continue;
+        FileOutcome outcome = item.isFolder ? FileAbsent : DeleteExistingFile(item.path);
+        if (outcome == FileAbsent) continue;
+        if (outcome == FileKept) ++failed;
         char line[kPathSize + 2];  // a whole path and CR LF: never cut
         FormatText(line, sizeof line, "%s\r\n", item.path);
         lines.Add(line);
     }
+    return failed;
 }
 
 // Runs after every file is gone, so a folder goes once nothing is left below it.
@@ -166,11 +172,12 @@ size_t ComposeBatchFor(const char* batchPath, int removeFolder, char* text, size
 
 int RemoveInstalledItems(CUninstall* uninstall, HWND dialog) {
     if (uninstall->NotLoaded) return RemovalNotLoaded;
-    RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES));
+    unsigned failed = RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES));
     RemoveLoggedFolders(*uninstall);
     // A file left behind (in use, refused) keeps the key and uninst.exe, so that a second
     // run, once the file is free, can still remove it; without them nothing ever would.
-    uninstall->FilesLeft = FindFilesLeft(*uninstall, uninstall->FirstFileLeft);
+    // Looked for only after a failed deletion: a sound removal costs no extra call per file.
+    uninstall->FilesLeft = failed ? FindFilesLeft(*uninstall, uninstall->FirstFileLeft) : 0;
     if (uninstall->FilesLeft) return RemovalFilesLeft;
     DeleteUninstallKey(uninstall);
     return UninstallerFolderResult();
