@@ -39,12 +39,12 @@ bool ShortcutFileName(const char* appName, char* name) {
 
 // The desktop, or the group folder in the Start menu or the Programs menu.
 bool ShortcutFolder(const CSetup* setup, int kind, char* folder) {
-    int csidl = kind == LinkStartMenu ? CSIDL_STARTMENU
-                : kind == LinkPrograms ? CSIDL_PROGRAMS
-                                       : CSIDL_DESKTOP;
+    int csidl = kind == LinkStartMenu ? CSIDL_COMMON_STARTMENU
+                : kind == LinkPrograms ? CSIDL_COMMON_PROGRAMS
+                                       : CSIDL_COMMON_DESKTOPDIRECTORY;
     folder[0] = '\0';
     if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, 0, folder)) || !folder[0]) return false;
-    if (csidl == CSIDL_DESKTOP) return true;
+    if (csidl == CSIDL_COMMON_DESKTOPDIRECTORY) return true;
     return AppendPath(folder, setup->SetupStrings.GroupName);
 }
 

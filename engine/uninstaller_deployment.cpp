@@ -11,6 +11,7 @@
 #include "../common/uninstall_log.h"
 #include "../setup/setup_object.h"
 #include "engine_helpers.h"
+#include "version_strings.h"
 
 namespace {
 
@@ -58,6 +59,55 @@ bool WriteToFile(void* context, const void* bytes, size_t size) {
 void SetStringValue(HKEY key, const char* name, const char* text) {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    static_cast<DWORD>(lstrlenA(text) + 1));
+}
+
+void SetDwordValue(HKEY key, const char* name, DWORD value) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+// The icon of the list entry: the program the shortcuts start (InstallDir and the first
+// file's name, as the shortcuts form it), or uninst.exe for a setup without shortcuts,
+// whose first file need not be a program.
+bool EntryIconPath(const CSetup* setup, const char* uninstaller, char* path) {
+    auto* first = setup->FileList.First();
+    if (setup->SetupOptions.NoShortcuts || !first) return CopyText(path, MAX_PATH, uninstaller);
+    char name[kPathSize];
+    CopySlot(name, sizeof name, first->value.name, kPathSize);
+    return FormatPath(path, MAX_PATH, "%s\\%s", setup->SetupStrings.InstallDir, name);
+}
+
+// KiB of the installed files, rounded up; a sum past 4 GiB is shown as the largest value.
+DWORD InstalledKibibytes(const CSetup* setup) {
+    unsigned long long bytes = 0;
+    for (auto* node = setup->FileList.First(); node; node = node->next) bytes += node->value.size;
+    unsigned long long kibibytes = (bytes + 1023) / 1024;
+    return kibibytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kibibytes);
+}
+
+// A string of the setup program's own version resource, or no value at all: a value left
+// by an earlier installation would show a version or publisher this setup does not have.
+void SetVersionValue(HKEY key, const char* valueName, const char* versionString) {
+    char self[MAX_PATH];
+    char text[kPathSize];
+    DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (length > 0 && length < sizeof self &&
+        ReadVersionString(self, versionString, text, sizeof text))
+        SetStringValue(key, valueName, text);
+    else
+        RegDeleteValueA(key, valueName);
+}
+
+// Everything the installed-programs list shows and offers beside the name and the command.
+void DescribeEntry(const CSetup* setup, HKEY key, const char* uninstaller) {
+    char icon[MAX_PATH];
+    if (EntryIconPath(setup, uninstaller, icon)) SetStringValue(key, "DisplayIcon", icon);
+    SetVersionValue(key, "DisplayVersion", "ProductVersion");
+    SetVersionValue(key, "Publisher", "CompanyName");
+    SetStringValue(key, "InstallLocation", setup->SetupStrings.InstallDir);
+    SetDwordValue(key, "EstimatedSize", InstalledKibibytes(setup));
+    // One setup installs one way: the list offers no Modify and no Repair command.
+    SetDwordValue(key, "NoModify", 1);
+    SetDwordValue(key, "NoRepair", 1);
 }
 
 }  // namespace
@@ -111,5 +161,6 @@ int RegisterUninstall(CSetup* setup) {
     RegKey key(created);
     SetStringValue(key.Get(), "DisplayName", strings.DisplayName);
     SetStringValue(key.Get(), "UninstallString", quoted);
+    DescribeEntry(setup, key.Get(), uninstaller);
     return 1;
 }

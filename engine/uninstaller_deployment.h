@@ -13,5 +13,8 @@ int DeployUninstaller(CSetup* setup);
 // receives the file actually written, or the SetupDir path when none could be.
 int WriteUninstallLog(CSetup* setup, HWND owner, char* logPath);
 
-// Creates or reuses HKLM\...\Uninstall\AppName with "DisplayName" and "UninstallString".
+// Creates or reuses HKLM\...\Uninstall\AppName with "DisplayName", "UninstallString" and
+// what the installed-programs list shows beside them: "DisplayIcon", "DisplayVersion" and
+// "Publisher" (from the setup program's version resource, absent without it),
+// "InstallLocation", "EstimatedSize", "NoModify" and "NoRepair".
 int RegisterUninstall(CSetup* setup);

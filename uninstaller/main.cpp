@@ -12,6 +12,10 @@ const char kTitleFormat[] = "Désinstallation de %s";
 const char kQuestionFormat[] =
     "Etes-vous certain de vouloir désinstaller totalement %s et tous ses composants ?";
 const char kSuccessFormat[] = "%s a été désinstallé avec succès de votre ordinateur.";
+const char kFilesLeftFormat[] =
+    "Le fichier %s n'a pas pu être supprimé.\n"
+    "Fichiers restants : %lu.\n\n"
+    "Fermez le programme qui utilise ce fichier, puis lancez à nouveau la désinstallation.";
 
 // Only an explicit Yes goes on: a question that could not be shown (0) is no consent.
 bool UserConfirms() {
@@ -26,6 +30,14 @@ void ReportSuccess() {
     MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
 }
 
+// The removal stopped short of its end: the user learns what is left and how to finish.
+void ReportFilesLeft() {
+    char text[kPathSize + 256];
+    FormatText(text, sizeof text, kFilesLeftFormat, g_uninstall.FirstFileLeft,
+               static_cast<unsigned long>(g_uninstall.FilesLeft));
+    MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -37,9 +49,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr,
                                      UninstallDialogProc, 0);
+    if (result == RemovalFilesLeft) {
+        ReportFilesLeft();  // uninst.exe stays for the second run
+        return 0;
+    }
     // 0: no log, nothing removed. -1: the dialog could not be made, so nothing ran either.
-    if (result != 1 && result != 2) return 0;
+    if (result != RemovalDone && result != RemovalDoneAlone) return 0;
     ReportSuccess();
-    ScheduleSelfDelete(result == 2 ? 1 : 0);
+    ScheduleSelfDelete(result == RemovalDoneAlone ? 1 : 0);
     return 0;
 }

@@ -2,8 +2,9 @@
 // uninstall registry key, and the batch file that deletes the uninstaller once it has ended.
 #include <windows.h>
 
-#include <shellapi.h>
 #include <shlwapi.h>
+
+#include <cstdlib>
 
 #include "handles.h"
 #include "self_delete_batch.h"
@@ -14,7 +15,9 @@
 namespace {
 
 const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kBatchName[] = "temp_001.bat";
+// "ds1" and five hexadecimal digits: an 8.3 name already, so no short name is needed.
+const char kBatchNameFormat[] = "ds%lx.bat";
+const DWORD kBatchNameAttempts = 4096;
 
 // The uninstaller's own full file name; false when it does not fit MAX_PATH.
 bool GetOwnFileName(char* path) {
@@ -54,29 +57,35 @@ private:
     char text[16384];
 };
 
-// Deletes a file that exists, resetting its attributes when they refuse the deletion; false
-// when there was no such file. Deleting first spares two file-system calls per file (the
-// existence test and the attribute reset); what is left on disk is the same either way.
-bool DeleteExistingFile(const char* path) {
-    if (DeleteFileA(path)) return true;
+enum FileOutcome { FileAbsent, FileDeleted, FileKept };
+
+// Deletes a file that exists, resetting its attributes when they refuse the deletion.
+// Deleting first spares two file-system calls per file (the existence test and the
+// attribute reset); what is left on disk is the same either way.
+FileOutcome DeleteExistingFile(const char* path) {
+    if (DeleteFileA(path)) return FileDeleted;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !PathFileExistsA(path))
-        return false;
+        return FileAbsent;
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);  // read-only, hidden, system
-    DeleteFileA(path);
-    return true;
+    return DeleteFileA(path) ? FileDeleted : FileKept;
 }
 
-// Deletes every logged file that exists, one line per file in the dialog's list.
-void RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
+// Deletes every logged file that exists, one line per file in the dialog's list; returns
+// how many deletions failed (0 when every file that was there is gone).
+unsigned RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
     ListLines lines(list);
+    unsigned failed = 0;
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
-        if (item.isFolder || !DeleteExistingFile(item.path)) continue;
+        FileOutcome outcome = item.isFolder ? FileAbsent : DeleteExistingFile(item.path);
+        if (outcome == FileAbsent) continue;
+        if (outcome == FileKept) ++failed;
         char line[kPathSize + 2];  // a whole path and CR LF: never cut
         FormatText(line, sizeof line, "%s\r\n", item.path);
         lines.Add(line);
     }
+    return failed;
 }
 
 // Runs after every file is gone, so a folder goes once nothing is left below it.
@@ -90,8 +99,51 @@ void RemoveLoggedFolders(const CUninstall& uninstall) {
 // 2 when at most the uninstaller itself is left in its folder tree, 1 otherwise.
 int UninstallerFolderResult() {
     char folder[MAX_PATH];
-    if (!GetOwnFolder(folder)) return 1;
-    return CountFolderFiles(folder, 1) <= 1 ? 2 : 1;
+    if (!GetOwnFolder(folder)) return RemovalDone;
+    return CountFolderFiles(folder, 1) <= 1 ? RemovalDoneAlone : RemovalDone;
+}
+
+bool IsExistingFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int ComparePaths(const void* a, const void* b) {
+    return lstrcmpiA(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+}
+
+// Distinct paths among `paths` (letter case ignored): a log may name a file twice when an
+// installation was attempted twice in one run. Sorts the array.
+unsigned CountDistinctPaths(const char** paths, unsigned count) {
+    if (count == 0) return 0;
+    std::qsort(paths, count, sizeof *paths, ComparePaths);
+    unsigned distinct = 1;
+    for (unsigned i = 1; i < count; ++i)
+        if (lstrcmpiA(paths[i - 1], paths[i]) != 0) ++distinct;
+    return distinct;
+}
+
+// The logged files the passes could not delete: how many (each path once) and the first
+// in log order. 0 when every logged file is gone.
+unsigned FindFilesLeft(const CUninstall& uninstall, char* first) {
+    unsigned items = 0, left = 0;
+    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) ++items;
+    // Without memory for the list, files named twice are counted twice: a count, not a cut.
+    const char** paths = static_cast<const char**>(
+        items ? HeapAlloc(GetProcessHeap(), 0, items * sizeof(const char*)) : nullptr);
+    unsigned duplicatesIncluded = 0;
+    first[0] = '\0';
+    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
+        const InstalledItem& item = node->value;
+        if (item.isFolder || !IsExistingFile(item.path)) continue;
+        if (!first[0]) CopyText(first, kPathSize, item.path);
+        if (paths) paths[left++] = item.path;
+        ++duplicatesIncluded;
+    }
+    if (!paths) return duplicatesIncluded;
+    unsigned distinct = CountDistinctPaths(paths, left);
+    HeapFree(GetProcessHeap(), 0, paths);
+    return distinct;
 }
 
 // The path as the batch file names it: short where the volume has short names, the long
@@ -119,9 +171,14 @@ size_t ComposeBatchFor(const char* batchPath, int removeFolder, char* text, size
 }  // namespace
 
 int RemoveInstalledItems(CUninstall* uninstall, HWND dialog) {
-    if (uninstall->NotLoaded) return 0;
-    RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES));
+    if (uninstall->NotLoaded) return RemovalNotLoaded;
+    unsigned failed = RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES));
     RemoveLoggedFolders(*uninstall);
+    // A file left behind (in use, refused) keeps the key and uninst.exe, so that a second
+    // run, once the file is free, can still remove it; without them nothing ever would.
+    // Looked for only after a failed deletion: a sound removal costs no extra call per file.
+    uninstall->FilesLeft = failed ? FindFilesLeft(*uninstall, uninstall->FirstFileLeft) : 0;
+    if (uninstall->FilesLeft) return RemovalFilesLeft;
     DeleteUninstallKey(uninstall);
     return UninstallerFolderResult();
 }
@@ -139,13 +196,74 @@ int DeleteUninstallKey(const CUninstall* uninstall) {
     return 1;
 }
 
+namespace {
+
+// A batch file of its own in the temporary folder, created new: never a file that is
+// already there (a user's, or that of another uninstaller ending at the same moment).
+HANDLE CreateOwnBatchFile(const char* tempFolder, char* batchPath) {
+    DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+    for (DWORD attempt = 0; attempt < kBatchNameAttempts; ++attempt) {
+        char name[16];
+        FormatText(name, sizeof name, kBatchNameFormat,
+                   static_cast<unsigned long>(0x100000 | ((seed + attempt) & 0xFFFFF)));
+        if (!CopyText(batchPath, MAX_PATH, tempFolder) || !PathAppendA(batchPath, name))
+            return INVALID_HANDLE_VALUE;
+        HANDLE file = CreateFileA(batchPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = GetLastError();
+        if (file != INVALID_HANDLE_VALUE ||
+            (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The command interpreter: %COMSPEC%, or cmd.exe of the system folder without it.
+bool GetCommandInterpreter(char* path) {
+    DWORD length = GetEnvironmentVariableA("COMSPEC", path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return true;
+    char system[MAX_PATH];
+    length = GetSystemDirectoryA(system, sizeof system);
+    return length > 0 && length < sizeof system &&
+           FormatPath(path, MAX_PATH, "%s\\cmd.exe", system);
+}
+
+// Runs the batch file hidden through the command interpreter itself, not through whatever
+// program the ".bat" association names, with the temporary folder as working folder:
+// on Windows no process's current folder can be removed, and started without one the
+// interpreter would inherit the uninstaller's, the folder its "rmdir" removes.
+bool RunBatchFile(const char* batchPath, const char* tempFolder) {
+    char interpreter[MAX_PATH];
+    char commandLine[3 * MAX_PATH];
+    // After /c the interpreter drops the first and the last quotation mark of the line:
+    // the outer pair goes, the inner pair keeps a path with blanks whole.
+    if (!GetCommandInterpreter(interpreter) ||
+        !FormatPath(commandLine, sizeof commandLine, "\"%s\" /c \"\"%s\"\"", interpreter,
+                    batchPath))
+        return false;
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION info;
+    if (!CreateProcessA(interpreter, commandLine, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, tempFolder, &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+}  // namespace
+
 void ScheduleSelfDelete(int removeFolder) {
+    char tempFolder[MAX_PATH];
     char batchPath[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, batchPath);
-    if (length == 0 || length >= MAX_PATH || !PathAppendA(batchPath, kBatchName)) return;
+    DWORD length = GetTempPathA(MAX_PATH, tempFolder);
+    if (length == 0 || length >= MAX_PATH) return;
     // The file is created first so that its short name exists when the text names it.
-    FileHandle file(CreateFileA(batchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateOwnBatchFile(tempFolder, batchPath));
     if (!file.Valid()) return;
     char text[kSelfDeleteBatchSize];
     size_t size = ComposeBatchFor(batchPath, removeFolder, text, sizeof text);
@@ -153,9 +271,6 @@ void ScheduleSelfDelete(int removeFolder) {
     bool complete = size > 0 && WriteFile(file.Get(), text, static_cast<DWORD>(size), &written,
                                           nullptr) && written == size;
     file.Reset();
-    if (!complete) {
-        DeleteFileA(batchPath);  // half a script is never run
-        return;
-    }
-    ShellExecuteA(nullptr, "open", batchPath, nullptr, nullptr, SW_HIDE);
+    // Half a script is never run, and a script that cannot be started would stay forever.
+    if (!complete || !RunBatchFile(batchPath, tempFolder)) DeleteFileA(batchPath);
 }

@@ -16,8 +16,9 @@ const char kLogName[] = "5000";
 
 }  // namespace
 
-CUninstall::CUninstall() : NotLoaded(1) {
+CUninstall::CUninstall() : NotLoaded(1), FilesLeft(0) {
     Items.Init();
+    FirstFileLeft[0] = '\0';
     CopyText(AppName, sizeof AppName, "MonApplication");
     CopyText(DisplayName, sizeof DisplayName, "MonApplication 1.0");
     ExtraString[0] = '\0';

@@ -21,6 +21,9 @@ public:
     char DisplayName[kPathSize];
     char ExtraString[kPathSize];  // carried by the log, used by nothing here
     uint32_t NotLoaded;           // 1 until the log has been read whole
+    // Filled by a removal that could not delete every logged file, for the user's message.
+    char FirstFileLeft[kPathSize];
+    uint32_t FilesLeft;
 };
 
 extern HINSTANCE g_hInstance;
@@ -32,8 +35,13 @@ extern char g_uninstallTitle[256];
 void LoadUninstallLog(CUninstall* uninstall);
 INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// 0: nothing done (no log); 1: done, other files stay beside the uninstaller;
-// 2: done, the uninstaller is alone in its folder tree.
+// Results of RemoveInstalledItems.
+enum {
+    RemovalNotLoaded = 0,    // nothing done: no log
+    RemovalDone = 1,         // done; other files stay beside the uninstaller
+    RemovalDoneAlone = 2,    // done; the uninstaller is alone in its folder tree
+    RemovalFilesLeft = 3,    // logged files could not be deleted: the key and uninst.exe stay
+};
 int RemoveInstalledItems(CUninstall* uninstall, HWND dialog);
 int DeleteUninstallKey(const CUninstall* uninstall);
 // Writes and launches the batch file that deletes the uninstaller (and its folder when

@@ -11,10 +11,12 @@
 #include "common/text.h"
 #include "engine/progress_dialog.h"
 #include "engine/uninstaller_deployment.h"
+#include "engine/version_strings.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
 #include "setup/globals.h"
 #include "setup/setup_object.h"
+#include "version_resource.h"
 
 namespace {
 
@@ -130,7 +132,7 @@ TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndReportsWhenBothRefuse) {
     SetEnvironmentVariableA("TEMP", oldTemp);
 }
 
-TEST(RegisterUninstall, WritesBothValuesAndKeepsOtherValuesOfAnExistingKey) {
+TEST(RegisterUninstall, WritesBothNamesAndKeepsOtherValuesOfAnExistingKey) {
     for (bool existing : {false, true}) {
         std::string appName = UniqueName("Mon_App");
         if (existing) {
@@ -138,7 +140,7 @@ TEST(RegisterUninstall, WritesBothValuesAndKeepsOtherValuesOfAnExistingKey) {
             ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(),
                                                      0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
             RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("ancien"), 7);
-            RegSetValueExA(key, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>("Éditeur"), 8);
+            RegSetValueExA(key, "Comments", 0, REG_SZ, reinterpret_cast<const BYTE*>("Éditeur"), 8);
             RegCloseKey(key);
         }
         CSetup setup;
@@ -153,10 +155,115 @@ TEST(RegisterUninstall, WritesBothValuesAndKeepsOtherValuesOfAnExistingKey) {
         EXPECT_TRUE(ReadUninstallValue(appName, "UninstallString", &value));
         EXPECT_EQ(std::string("\"C:\\Program Files\\Mon App\\uninst.exe\"", 38), value);
         if (existing) {
-            EXPECT_TRUE(ReadUninstallValue(appName, "Publisher", &value));
+            EXPECT_TRUE(ReadUninstallValue(appName, "Comments", &value));
             EXPECT_EQ(std::string("Éditeur", 8), value);
         }
         DeleteUninstallKey(appName);
+    }
+}
+
+namespace {
+
+// A DWORD value of the application's uninstall key; -1 when absent or of another type.
+long long ReadDwordValue(const std::string& appName, const char* name) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_READ, &key))
+        return -1;
+    DWORD data = 0, size = sizeof data, type = 0;
+    LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD && size == 4 ? data : -1;
+}
+
+std::string Text(const char* text) { return std::string(text, std::strlen(text) + 1); }
+
+}  // namespace
+
+// What the installed-programs list shows beside the name. The version comes from the
+// running program's own version resource: this test program carries setup.exe's, which
+// has a ProductVersion and no CompanyName, so no Publisher, and an old one goes.
+TEST(RegisterUninstall, DescribesTheEntryForTheInstalledProgramsList) {
+    struct Case { const char* name; bool noShortcuts; bool withFiles; const char* icon; long long kib; };
+    const Case cases[] = {
+        {"shortcuts start the first file", false, true, "C:\\Program Files\\Mon App\\prog.exe", 71},
+        {"no shortcuts: the uninstaller", true, true, "C:\\Program Files\\Mon App\\uninst.exe", 71},
+        {"no files", false, false, "C:\\Program Files\\Mon App\\uninst.exe", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string appName = UniqueName("Mon_App");
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(),
+                                                 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        RegSetValueExA(key, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>("Ancien"), 7);
+        RegCloseKey(key);
+        CSetup setup;
+        CopyText(setup.SetupStrings.AppName, kPathSize, appName.c_str());
+        CopyText(setup.SetupStrings.DisplayName, kPathSize, "Mon App 1.0");
+        CopyText(setup.SetupStrings.InstallDir, kPathSize, "C:\\Program Files\\Mon App");
+        setup.SetupOptions.NoShortcuts = c.noShortcuts;
+        // 72,050 bytes are 70.4 KiB, rounded up.
+        const std::pair<const char*, uint32_t> files[] = {
+            {"prog.exe", 70001}, {"aide.txt", 2048}, {"vide", 0}, {"un", 1}};
+        if (c.withFiles)
+            for (const auto& file : files) {
+                FileEntry entry = {};
+                CopyText(entry.name, kPathSize, file.first);
+                entry.size = file.second;
+                setup.FileList.Append(&entry);
+            }
+        EXPECT_EQ(1, RegisterUninstall(&setup));
+
+        std::string value;
+        EXPECT_TRUE(ReadUninstallValue(appName, "DisplayIcon", &value));
+        EXPECT_EQ(Text(c.icon), value);
+        EXPECT_TRUE(ReadUninstallValue(appName, "InstallLocation", &value));
+        EXPECT_EQ(Text("C:\\Program Files\\Mon App"), value);
+        EXPECT_TRUE(ReadUninstallValue(appName, "DisplayVersion", &value));
+        EXPECT_EQ(Text("1.0.0.0"), value);
+        EXPECT_FALSE(ReadUninstallValue(appName, "Publisher", &value));
+        EXPECT_EQ(c.kib, ReadDwordValue(appName, "EstimatedSize"));
+        EXPECT_EQ(1, ReadDwordValue(appName, "NoModify"));
+        EXPECT_EQ(1, ReadDwordValue(appName, "NoRepair"));
+        DeleteUninstallKey(appName);
+    }
+}
+
+// The reader on real files: the version resource as the system's version API returns it.
+TEST(ReadVersionString, ReadsTheFrenchStringsOfAVersionResourceAndNothingElse) {
+    TempFolder folder;
+    std::string own = ModulePath();
+    const std::vector<std::pair<std::string, std::string>> strings = {
+        {"CompanyName", "Éditions Dupont"}, {"ProductVersion", "2.5 bêta"}, {"FileVersion", ""}};
+    struct Case { const char* name; std::string resource; const char* company; const char* version; const char* file; };
+    const Case cases[] = {
+        {"the publisher's", BuildVersionResource(strings), "Éditions Dupont", "2.5 bêta", ""},
+        {"another language only", BuildVersionResource(strings, "040904B0"), "", "", ""},
+        {"this program's own", "", "", "1.0.0.0", "1.0.0.0"},
+        {"no executable at all", "MZ", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string exe = folder / (std::string(c.name) + ".exe");
+        if (c.resource == "MZ") {
+            ASSERT_TRUE(WriteWholeFile(exe, "MZ, mais rien d'autre"));
+        } else {
+            ASSERT_TRUE(CopyFileA(own.c_str(), exe.c_str(), FALSE));
+            if (!c.resource.empty()) {
+                ASSERT_TRUE(PutVersionResource(exe, c.resource));
+            }
+        }
+        char text[kPathSize] = "x";
+        EXPECT_EQ(*c.company != '\0', ReadVersionString(exe.c_str(), "CompanyName", text, sizeof text));
+        EXPECT_STREQ(c.company, text);
+        EXPECT_EQ(*c.version != '\0', ReadVersionString(exe.c_str(), "ProductVersion", text, sizeof text));
+        EXPECT_STREQ(c.version, text);
+        EXPECT_EQ(*c.file != '\0', ReadVersionString(exe.c_str(), "FileVersion", text, sizeof text));
+        EXPECT_STREQ(c.file, text);
+        // Bounded: a small buffer gets the cut text, never more.
+        char small[4] = "abc";
+        ReadVersionString(exe.c_str(), "ProductVersion", small, sizeof small);
+        EXPECT_EQ(std::string(c.version).substr(0, 3), small);
     }
 }
 

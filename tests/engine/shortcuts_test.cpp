@@ -82,7 +82,7 @@ struct ShortcutSetup {
             if (!node->value.isFolder) DeleteFileA(node->value.path);
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)
             if (node->value.isFolder) RemoveDirectoryA(node->value.path);
-        DeleteFileA(Path(CSIDL_DESKTOP, false).c_str());
+        DeleteFileA(Path(CSIDL_COMMON_DESKTOPDIRECTORY, false).c_str());
     }
     void SetAppName(const std::string& name) {
         appName = name;
@@ -132,10 +132,11 @@ TEST_P(ShortcutKinds, PointAtTheProgramAndAreRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ShortcutKinds,
-    testing::Values(KindCase{"Desktop", LinkDesktop, CSIDL_DESKTOP, false},
-                    KindCase{"StartMenu", LinkStartMenu, CSIDL_STARTMENU, true},
-                    KindCase{"Programs", LinkPrograms, CSIDL_PROGRAMS, true},
-                    KindCase{"UnknownKindIsDesktop", 7, CSIDL_DESKTOP, false}),
+    // All users' folders: the installation is per machine.
+    testing::Values(KindCase{"Desktop", LinkDesktop, CSIDL_COMMON_DESKTOPDIRECTORY, false},
+                    KindCase{"StartMenu", LinkStartMenu, CSIDL_COMMON_STARTMENU, true},
+                    KindCase{"Programs", LinkPrograms, CSIDL_COMMON_PROGRAMS, true},
+                    KindCase{"UnknownKindIsDesktop", 7, CSIDL_COMMON_DESKTOPDIRECTORY, false}),
     [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
 
 TEST(CreateShortcut, TheFileNameAlwaysEndsInLnk) {
@@ -147,7 +148,7 @@ TEST(CreateShortcut, TheFileNameAlwaysEndsInLnk) {
         std::string unique = UniqueName("x");
         s.SetAppName(unique + c.appName);
         EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, LinkDesktop));
-        std::string path = s.Path(CSIDL_DESKTOP, false, unique + c.fileName);
+        std::string path = s.Path(CSIDL_COMMON_DESKTOPDIRECTORY, false, unique + c.fileName);
         EXPECT_EQ((std::vector<RecordedItem>{{0, path}}), Items(s.setup));
         LinkContents link;
         EXPECT_TRUE(LoadLink(path, &link)) << path;
@@ -163,18 +164,18 @@ TEST(CreateShortcut, EachMenuRecordsItsGroupFolderOnce) {
         EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, LinkStartMenu));
         EXPECT_TRUE(watcher.Answered());
     }
-    std::vector<RecordedItem> expected{{1, s.Folder(CSIDL_STARTMENU, true)},
-                                       {0, s.Path(CSIDL_STARTMENU, true)},
-                                       {1, s.Folder(CSIDL_PROGRAMS, true)},
-                                       {0, s.Path(CSIDL_PROGRAMS, true)},
-                                       {0, s.Path(CSIDL_STARTMENU, true)}};
+    std::vector<RecordedItem> expected{{1, s.Folder(CSIDL_COMMON_STARTMENU, true)},
+                                       {0, s.Path(CSIDL_COMMON_STARTMENU, true)},
+                                       {1, s.Folder(CSIDL_COMMON_PROGRAMS, true)},
+                                       {0, s.Path(CSIDL_COMMON_PROGRAMS, true)},
+                                       {0, s.Path(CSIDL_COMMON_STARTMENU, true)}};
     EXPECT_EQ(expected, Items(s.setup));
 }
 
 TEST(CreateShortcut, AnExistingShortcutIsReplacedOnlyOnYes) {
     for (int answer : {IDYES, IDNO}) {
         ShortcutSetup s;
-        std::string path = s.Path(CSIDL_DESKTOP, false);
+        std::string path = s.Path(CSIDL_COMMON_DESKTOPDIRECTORY, false);
         ASSERT_TRUE(WriteWholeFile(path, "ancien"));
         int result;
         {
@@ -206,7 +207,7 @@ TEST(CreateShortcut, MakesNothingWithoutShortcutsOrWithoutAProgram) {
         else s.setup.FileList.Clear();
         EXPECT_EQ(0, CreateShortcut(&s.setup, nullptr, LinkStartMenu)) << variant;
         EXPECT_TRUE(Items(s.setup).empty()) << variant;
-        EXPECT_FALSE(FolderExists(s.Folder(CSIDL_STARTMENU, true))) << variant;
+        EXPECT_FALSE(FolderExists(s.Folder(CSIDL_COMMON_STARTMENU, true))) << variant;
     }
 }
 

@@ -202,8 +202,14 @@ void RemoveUninstallKey(const std::string& appName) {
 bool WaitForNoSelfDeleteBatch() {
     char temp[MAX_PATH] = {};
     GetTempPathA(sizeof temp, temp);
-    const std::string batch = std::string(temp) + "temp_001.bat";
-    return WaitUntil([&] { return !FileExists(batch); }, 60000);
+    const std::string pattern = std::string(temp) + "ds1?????.bat";
+    return WaitUntil([&] {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return true;
+        FindClose(search);
+        return false;
+    }, 60000);
 }
 
 std::string AnswerStrayBox(const WizardDriver& wizard) {

@@ -69,7 +69,8 @@ bool UninstallKeyPresent(const std::string& appName);
 LONG UninstallValue(const std::string& appName, const char* name, std::string* text);
 void RemoveUninstallKey(const std::string& appName);
 
-// "temp_001.bat" of an earlier removal still running would be overwritten mid-run.
+// True once no self-removal batch file ("ds1" and five hexadecimal digits, in the
+// temporary folder) is left: every earlier removal has ended.
 bool WaitForNoSelfDeleteBatch();
 
 // A message box of the wizard's process other than the progress dialog, answered OK (or

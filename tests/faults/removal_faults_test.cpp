@@ -72,17 +72,30 @@ protected:
     const std::string uninstaller = installDir + "\\uninst.exe";
 };
 
-TEST_F(InstalledApp, AFileInUseStaysWithItsFoldersAndEverythingElseGoes) {
+// A file in use cannot go: the removal says which and how many, keeps the key and
+// uninst.exe, and a second run once the file is free finishes with the usual success.
+TEST_F(InstalledApp, AFileInUseKeepsTheRemovalOpenUntilASecondRunFinishesIt) {
     const std::string held = In("données\\réglages.ini");  // files after it in the log still go
     FileHandle file(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(file.Valid());
-    ExpectSoundRun(uninstaller);
-    EXPECT_TRUE(WaitUntil([&] { return !FileExists(uninstaller); }, 60000));
-    const std::set<std::string> chain = {"données", "données\\réglages.ini"};
-    EXPECT_EQ(chain, Tree(installDir));
+    UninstallRun first = RunUninstaller(uninstaller);
+    const std::string caption = std::string("Désinstallation de ") + kDisplayName;
+    ASSERT_EQ(2u, first.boxes.size());
+    EXPECT_EQ(ExpectedBoxes(kDisplayName)[0], first.boxes[0]);
+    EXPECT_EQ(caption + "|Le fichier " + held + " n'a pas pu être supprimé.\n"
+                  "Fichiers restants : 1.\n\nFermez le programme qui utilise ce fichier, "
+                  "puis lancez à nouveau la désinstallation.",
+              first.boxes[1]);
+    EXPECT_TRUE(first.ended);
+    EXPECT_TRUE(UninstallKeyPresent(kAppName));
+    const std::set<std::string> left = {"données", "données\\réglages.ini", "uninst.exe"};
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    EXPECT_EQ(left, Tree(installDir));
+
     file.Reset();
-    EXPECT_EQ(chain, Tree(installDir));  // closing it changes nothing by itself
+    ExpectSoundRun(uninstaller);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
 }
 
 // The same end state whatever is already gone when uninst.exe runs.

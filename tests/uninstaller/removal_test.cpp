@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
 #include "installation.h"
 #include "text.h"
 #include "uninstall.h"
@@ -104,6 +105,36 @@ TEST_F(Removal, ManyFilesGiveOneLineEachInOrder) {
 
     EXPECT_EQ(expected, host.AllLines());
     EXPECT_FALSE(FolderExists(In("Beaucoup")));
+}
+
+// A file that cannot be deleted keeps the key: the result says so, with the first such file
+// in log order and how many there are, each path once whatever its letter case.
+TEST_F(Removal, FilesThatCannotBeDeletedKeepTheKey) {
+    MakeEntries(root.Path(), {"App\\", "App\\a.exe", "App\\b.dll", "App\\c.txt"});
+    ASSERT_TRUE(CreateUninstallKey(appName, "App"));
+    CUninstall uninstall;
+    Fill(&uninstall, appName,
+         {{In("App"), 1}, {In("App\\a.exe"), 0}, {In("App\\c.txt"), 0}, {In("App\\b.dll"), 0},
+          {In("APP\\C.TXT"), 0}});
+    FileHandle c(CreateFileA(In("App\\c.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    FileHandle b(CreateFileA(In("App\\b.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(c.Valid() && b.Valid());
+    ListHost host;
+
+    EXPECT_EQ(RemovalFilesLeft, RemoveInstalledItems(&uninstall, host.Get()));
+    EXPECT_STREQ(In("App\\c.txt").c_str(), uninstall.FirstFileLeft);
+    EXPECT_EQ(2u, uninstall.FilesLeft);
+    EXPECT_FALSE(FileExists(In("App\\a.exe")));
+    EXPECT_TRUE(UninstallKeyExists(appName));
+
+    c.Reset();
+    b.Reset();
+    EXPECT_EQ(RemovalDone, RemoveInstalledItems(&uninstall, host.Get()));
+    EXPECT_EQ(0u, uninstall.FilesLeft);
+    EXPECT_FALSE(FolderExists(In("App")));
+    EXPECT_FALSE(UninstallKeyExists(appName));
 }
 
 TEST_F(Removal, NothingIsTouchedWithoutALog) {

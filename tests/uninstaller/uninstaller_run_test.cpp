@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
 #include "installation.h"
 #include "message_box_watcher.h"
 
@@ -25,11 +26,50 @@ std::string SuccessFor(const std::string& displayName) {
     return displayName + " a été désinstallé avec succès de votre ordinateur.";
 }
 
+std::string FilesLeftFor(const std::string& first, unsigned count) {
+    return "Le fichier " + first + " n'a pas pu être supprimé.\nFichiers restants : " +
+           std::to_string(count) +
+           ".\n\nFermez le programme qui utilise ce fichier, puis lancez à nouveau la "
+           "désinstallation.";
+}
+
+// A file held open as a running program holds it: it cannot be deleted meanwhile.
+HANDLE HoldOpen(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+// Sets an environment variable of this process (which started programs inherit) for as
+// long as the object lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name(name) {
+        char old[MAX_PATH * 2];
+        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+        had = length > 0 && length < sizeof old;
+        if (had) previous = old;
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableA(name, had ? previous.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    bool had = false;
+    std::string previous;
+};
+
+std::string WithoutFinalBackslash(std::string path) {
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
 class UninstallerRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A batch file of an earlier case still running would be overwritten mid-run.
-        WaitUntil([] { return !FileExists(BatchFilePath()); }, kLongWait);
+        // Each case sees only its own batch file: earlier removals have ended.
+        WaitForNoSelfDeleteBatch(kLongWait);
         CreateDirectoryA(installDir.c_str(), nullptr);
     }
     void TearDown() override { DeleteUninstallKeyForTest(appName); }
@@ -57,7 +97,7 @@ protected:
         PressDialogButton(success, IDOK);
         ASSERT_TRUE(run->WaitForExit(kLongWait));
         EXPECT_TRUE(WaitUntil([this] { return !FileExists(exe); }, kLongWait));
-        EXPECT_TRUE(WaitUntil([] { return !FileExists(BatchFilePath()); }, kLongWait));
+        EXPECT_TRUE(WaitForNoSelfDeleteBatch(kLongWait));
     }
 
     // The application, its key and the uninstaller are all still there; no batch file.
@@ -65,7 +105,7 @@ protected:
         EXPECT_TRUE(FileExists(In("app.exe")));
         EXPECT_TRUE(FileExists(exe));
         EXPECT_TRUE(UninstallKeyExists(appName));
-        EXPECT_FALSE(FileExists(BatchFilePath()));
+        EXPECT_TRUE(SelfDeleteBatches().empty());
     }
 
     TempFolder root;
@@ -96,7 +136,7 @@ TEST_F(UninstallerRun, YesRemovesEverythingLoggedThenItselfAndItsFolder) {
     EXPECT_TRUE(FolderExists(root / "Menu"));  // never logged
     EXPECT_FALSE(UninstallKeyExists(appName));
     EXPECT_TRUE(FileExists(exe));
-    EXPECT_FALSE(FileExists(BatchFilePath()));
+    EXPECT_TRUE(SelfDeleteBatches().empty());
 
     FinishAndWaitForSelfRemoval(success);
     EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
@@ -120,6 +160,102 @@ TEST_F(UninstallerRun, AFileTheUserAddedKeepsItsFoldersAndTheUninstallerGoesAlon
     EXPECT_FALSE(FileExists(In("app.exe")));
     EXPECT_TRUE(FolderExists(installDir));  // result 1: the folder is kept
     EXPECT_FALSE(UninstallKeyExists(appName));
+}
+
+// Files the removal cannot delete keep the key and uninst.exe, and the user is told which
+// and how many; once they are free, a second run finishes and reports success.
+TEST_F(UninstallerRun, FilesItCannotDeleteKeepTheKeyAndItselfUntilASecondRun) {
+    MakeEntries(installDir, {"app.exe", "lisezmoi.txt", "data\\", "data\\a.dat", "data\\b.dat",
+                             "data\\c.dat"});
+    std::vector<LogRow> rows = {
+        {installDir, 1},          {In("app.exe"), 0},      {In("data"), 1},
+        {In("data\\a.dat"), 0},  {In("lisezmoi.txt"), 0}, {In("data\\b.dat"), 0},
+        {In("data\\c.dat"), 0},  {In("DATA\\A.DAT"), 0},  // the same file named twice
+    };
+    ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, rows)));
+    ASSERT_TRUE(CreateUninstallKey(appName, display));
+    FileHandle heldA(HoldOpen(In("data\\a.dat"))), heldB(HoldOpen(In("data\\b.dat")));
+    ASSERT_TRUE(heldA.Valid() && heldB.Valid());
+
+    {
+        ChildProcess first(exe);
+        std::string text;
+        ASSERT_TRUE(AnswerMessageBox(Caption(), first.Id(), IDYES, &text));
+        ASSERT_TRUE(AnswerMessageBox(Caption(), first.Id(), IDOK, &text));
+        EXPECT_EQ(FilesLeftFor(In("data\\a.dat"), 2), text);
+        ASSERT_TRUE(first.WaitForExit(kLongWait));  // no success box after it
+    }
+    for (const char* gone : {"app.exe", "lisezmoi.txt", "data\\c.dat"})
+        EXPECT_FALSE(FileExists(In(gone))) << gone;
+    EXPECT_TRUE(FileExists(In("data\\a.dat")));
+    EXPECT_TRUE(FileExists(In("data\\b.dat")));
+    EXPECT_TRUE(UninstallKeyExists(appName));
+    EXPECT_TRUE(FileExists(exe));
+    EXPECT_TRUE(SelfDeleteBatches().empty());
+
+    heldA.Reset();
+    heldB.Reset();
+    run.reset(new ChildProcess(exe));
+    std::string question;
+    ASSERT_TRUE(AnswerMessageBox(Caption(), run->Id(), IDYES, &question));
+    HWND success = WaitForDialog(Caption(), kLongWait, run->Id());
+    ASSERT_TRUE(success);
+    EXPECT_EQ(SuccessFor(display), MessageBoxText(success));
+    EXPECT_FALSE(UninstallKeyExists(appName));
+    FinishAndWaitForSelfRemoval(success);
+    EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
+}
+
+// The batch file is started through %COMSPEC% with /c, from the temporary folder, under a
+// name of its own: a probe in place of the interpreter records how, then the real
+// interpreter runs the same command and the self-removal completes.
+TEST_F(UninstallerRun, TheBatchFileRunsThroughTheInterpreterFromTheTemporaryFolder) {
+    std::string probe = root / "Interpréteur de test\\sonde.exe";
+    std::string built = ModulePath();
+    built = built.substr(0, built.rfind('\\')) + "\\comspec_probe.exe";
+    ASSERT_TRUE(CreateDirectoryA((root / "Interpréteur de test").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(built.c_str(), probe.c_str(), FALSE));
+    MakeEntries(installDir, {"app.exe"});
+    {
+        ScopedVariable comspec("COMSPEC", probe);
+        HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
+        ASSERT_TRUE(success);
+        PressDialogButton(success, IDOK);
+        ASSERT_TRUE(run->WaitForExit(kLongWait));
+    }
+    std::string record;
+    ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(probe + ".txt", &record); }, kLongWait));
+    std::vector<std::string> batches = SelfDeleteBatches();
+    ASSERT_EQ(1u, batches.size());
+    const std::string arguments = "/c \"\"" + batches[0] + "\"\"";
+    EXPECT_EQ("\"" + probe + "\" " + arguments + "\n" +
+                  WithoutFinalBackslash(TempFolderPath()) + "\n",
+              record);
+    EXPECT_TRUE(FileExists(exe));  // the probe ran nothing
+
+    // The real interpreter, given the same command, removes the uninstaller and its folder.
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    ChildProcess interpreter(std::string(system) + "\\cmd.exe", arguments);
+    ASSERT_TRUE(interpreter.Started());
+    EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch(kLongWait));
+}
+
+// The old fixed name of the batch file belongs to nobody now: a user's file of that name
+// is neither overwritten nor deleted.
+TEST_F(UninstallerRun, AUsersFileNamedLikeTheOldBatchFileSurvives) {
+    const std::string mine = TempFolderPath() + "temp_001.bat";
+    const std::string bytes = "echo Ceci est mon fichier\r\npause\r\n";
+    ASSERT_TRUE(WriteWholeFile(mine, bytes));
+    MakeEntries(installDir, {"app.exe"});
+    HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
+    ASSERT_TRUE(success);
+    FinishAndWaitForSelfRemoval(success);
+    EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
+    std::string after;
+    EXPECT_TRUE(ReadWholeFile(mine, &after) && after == bytes);
+    DeleteFileA(mine.c_str());
 }
 
 TEST_F(UninstallerRun, NoTouchesNothing) {

@@ -11,6 +11,7 @@
 #include "e2e_support.h"
 #include "handles.h"
 #include "message_box_watcher.h"
+#include "version_resource.h"
 
 namespace {
 
@@ -67,15 +68,25 @@ bool UninstallKeyExists() {
     return true;
 }
 
+long long RegistryDword(HKEY key, const char* name) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ||
+        type != REG_DWORD)
+        return -1;
+    return value;
+}
+
 class WholeRoad : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
         installDir = folder / "Installé";
-        const std::string menu = ShellFolder(CSIDL_STARTMENU), programs = ShellFolder(CSIDL_PROGRAMS);
+        // All users' folders: the installation is per machine.
+        const std::string menu = ShellFolder(CSIDL_COMMON_STARTMENU);
+        const std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
         startMenuGroup = menu + "\\" + kGroup;
         programsGroup = programs + "\\" + kGroup;
-        shortcuts = {ShellFolder(CSIDL_DESKTOP) + "\\" + kAppName + ".lnk",
+        shortcuts = {ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + kAppName + ".lnk",
                      startMenuGroup + "\\" + kAppName + ".lnk",
                      programsGroup + "\\" + kAppName + ".lnk"};
     }
@@ -107,6 +118,9 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
         ASSERT_TRUE(WriteWholeFile(folder / ("source\\" + std::string(file.name)), file.bytes));
     std::string setup = PackSetup(folder, App());
     ASSERT_FALSE(setup.empty());
+    // The publisher's version resource, which the installed-programs entry shows.
+    ASSERT_TRUE(PutVersionResource(setup, BuildVersionResource({{"CompanyName", "Éditions Route"},
+                                                                {"ProductVersion", "3.1.4"}})));
 
     {
         SetupProcess process(setup);
@@ -146,6 +160,15 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
         EXPECT_EQ(kDisplayName, RegistryText(key.Get(), "DisplayName"));
         // Quoted by the engine, so that a folder with blanks cannot start another program.
         EXPECT_EQ("\"" + uninstaller + "\"", RegistryText(key.Get(), "UninstallString"));
+        EXPECT_EQ(installDir + "\\programme.exe", RegistryText(key.Get(), "DisplayIcon"));
+        EXPECT_EQ("3.1.4", RegistryText(key.Get(), "DisplayVersion"));
+        EXPECT_EQ("Éditions Route", RegistryText(key.Get(), "Publisher"));
+        EXPECT_EQ(installDir, RegistryText(key.Get(), "InstallLocation"));
+        size_t bytes = 0;
+        for (const AppFile& file : files) bytes += file.bytes.size();
+        EXPECT_EQ(static_cast<long long>((bytes + 1023) / 1024), RegistryDword(key.Get(), "EstimatedSize"));
+        EXPECT_EQ(1, RegistryDword(key.Get(), "NoModify"));
+        EXPECT_EQ(1, RegistryDword(key.Get(), "NoRepair"));
     }
 
     SetupProcess uninstall(uninstaller);
