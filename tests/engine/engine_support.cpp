@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "environment.h"
 #include "message_box_watcher.h"
 #include "utilities.h"
 #include "wait.h"
@@ -63,31 +64,6 @@ void ReadOutput(const std::string& path, HostRun* run) {
     }
 }
 
-// Sets or restores TMP and TEMP around the start of the host, which inherits them.
-class TempOverride {
-public:
-    explicit TempOverride(const std::string& folder) : active(!folder.empty()) {
-        if (!active) return;
-        Save("TMP", &oldTmp);
-        Save("TEMP", &oldTemp);
-        SetEnvironmentVariableA("TMP", folder.c_str());
-        SetEnvironmentVariableA("TEMP", folder.c_str());
-    }
-    ~TempOverride() {
-        if (!active) return;
-        SetEnvironmentVariableA("TMP", oldTmp.c_str());
-        SetEnvironmentVariableA("TEMP", oldTemp.c_str());
-    }
-
-private:
-    static void Save(const char* name, std::string* value) {
-        char text[MAX_PATH] = {};
-        GetEnvironmentVariableA(name, text, sizeof text);
-        *value = text;
-    }
-    bool active;
-    std::string oldTmp, oldTemp;
-};
 
 }  // namespace
 
@@ -141,7 +117,7 @@ HostRun RunHost(const std::string& host, const std::string& job, const std::vect
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     {
-        TempOverride temp(tempFolder);
+        TempFolderOverride temp(tempFolder);
         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                             &startup, &process))
             return run;
