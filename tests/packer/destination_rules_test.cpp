@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "destination_rules.h"
 
@@ -54,7 +55,10 @@ TEST(DestinationRules, FileNamesAreSingleNames) {
     EXPECT_EQ("", CheckWindowsName("demo.exe"));
     EXPECT_NE("", CheckWindowsName("bin\\demo.exe"));
     EXPECT_NE("", CheckWindowsName(""));
-    EXPECT_EQ("A\\B/C", WithBackslashes("A\\B/C").replace(3, 1, "/"));
-    EXPECT_EQ("A\\B\\C", WithBackslashes("A/B/C"));
+    // Every slash becomes a backslash; backslashes and other bytes stay as they are.
+    const std::pair<const char*, const char*> slashes[] = {
+        {"A\\B/C", "A\\B\\C"}, {"A/B/C", "A\\B\\C"}, {"/", "\\"}, {"", ""},
+        {"d\xE9j\xE0/x", "d\xE9j\xE0\\x"}};
+    for (const auto& s : slashes) EXPECT_EQ(s.second, WithBackslashes(s.first)) << s.first;
     EXPECT_EQ("DONN\xE9" "ES.TXT", FoldCase("Donn\xE9" "es.txt"));
 }

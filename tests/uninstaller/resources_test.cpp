@@ -37,7 +37,7 @@ protected:
 
 }  // namespace
 
-TEST_F(BuiltUninstaller, RemovalDialogIsTheClassicTemplateAsDesigned) {
+TEST_F(BuiltUninstaller, RemovalDialogIsAClassicTemplateWithTheFileListUnderItsLabel) {
     std::string bytes = Resource(MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(100));  // RT_DIALOG
     ASSERT_FALSE(bytes.empty());
     TemplateReader in{bytes, 0};

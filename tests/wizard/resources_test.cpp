@@ -35,7 +35,7 @@ protected:
     HMODULE module = nullptr;
 };
 
-TEST_F(SetupResources, WizardDialogIsTheClassicTemplateGiven) {
+TEST_F(SetupResources, WizardDialogIsAClassicTemplateWithItsThreeButtonsInARow) {
     std::string bytes = Bytes(RT_DIALOG, MAKEINTRESOURCEA(100), MAKELANGID(LANG_ENGLISH,
                                                                           SUBLANG_ENGLISH_US));
     ASSERT_FALSE(bytes.empty()) << "DIALOG 100, language 1033";
