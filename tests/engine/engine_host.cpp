@@ -32,6 +32,8 @@ bool g_cancelByClose = false;
 long g_barPosition = -1;
 long g_barMaximum = -1;
 long g_barMoves = 0;  // positions the worker reported
+long g_barLastMove = 0;
+long g_barBackwardMoves = 0;  // a position below the one before it
 
 void FillString(char* slot, const std::map<std::string, std::string>& values, const char* key) {
     auto found = values.find(key);
@@ -110,7 +112,11 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
     const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && IsProgressBar(call->hwnd)) {
         HWND dialog = GetParent(call->hwnd);
-        if (call->message == PBM_SETPOS && call->wParam > 0) ++g_barMoves;
+        if (call->message == PBM_SETPOS && call->wParam > 0) {
+            ++g_barMoves;
+            if (static_cast<long>(call->wParam) < g_barLastMove) ++g_barBackwardMoves;
+            g_barLastMove = static_cast<long>(call->wParam);
+        }
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_cancelAt) {
             if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -129,6 +135,7 @@ void WriteOutput(const std::string& path, int result) {
     out << "barpos=" << g_barPosition << "\n";
     out << "barmax=" << g_barMaximum << "\n";
     out << "barmoves=" << g_barMoves << "\n";
+    out << "barbackward=" << g_barBackwardMoves << "\n";
     for (auto* node = g_setup.InstalledItemList.First(); node; node = node->next)
         out << "item=" << node->value.isFolder << "|" << node->value.path << "\n";
 }

@@ -32,6 +32,7 @@ struct HostRun {
     long barPosition = -1;
     long barMaximum = -1;
     long barMoves = -1;  // PBM_SETPOS sent by the worker
+    long barBackwardMoves = -1;  // of those, positions below the one before
     std::vector<RecordedItem> items;
     std::vector<SeenBox> boxes;  // every message box the host showed, in order
 };

@@ -80,6 +80,7 @@ TEST(Extraction, ShortTablesMoveTheBarPerFileLongOnesSparingly) {
     HostRun run = shortTable.Run();
     ASSERT_TRUE(RanQuietly(run, 1));
     EXPECT_EQ(64, run.barMoves);
+    EXPECT_EQ(0, run.barBackwardMoves);
 
     CopySetup longTable(NumberedFiles(std::vector<size_t>(600, 100)));
     run = longTable.Run();
@@ -87,7 +88,7 @@ TEST(Extraction, ShortTablesMoveTheBarPerFileLongOnesSparingly) {
     EXPECT_EQ(600, run.barPosition);
     EXPECT_EQ(600, run.barMaximum);
     EXPECT_LT(run.barMoves, 300);
-    EXPECT_GE(run.barMoves, 1);
+    EXPECT_EQ(0, run.barBackwardMoves);  // a bar that ends full and never goes back
 }
 
 class ExtractionItems : public testing::TestWithParam<bool> {};

@@ -238,8 +238,9 @@ TEST(Cancel, AsksOnEveryPageAndNoKeepsThePage) {
             }
         }
         // One question per close command: no second one after the No.
+        ASSERT_TRUE(wizard.WaitUntilIdle());
         std::string extra;
-        EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 1500)) << extra;
+        EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 0)) << extra;
         EXPECT_EQ(-1, host.WaitForResult(0));
 
         ASSERT_TRUE(wizard.Press(IDCANCEL));

@@ -190,6 +190,13 @@ bool WizardDriver::WaitForEnd(DWORD timeoutMs) const {
     return WaitUntil([&] { return !IsWindow(dialog); }, timeoutMs);
 }
 
+// A message sent to another thread is handled only where that thread waits for messages:
+// in the wizard's own loop, or in the loop of a box it shows.
+bool WizardDriver::WaitUntilIdle(DWORD timeoutMs) const {
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
+}
+
 SetupProcess::SetupProcess(const std::string& exePath) : process(nullptr), id(0) {
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);

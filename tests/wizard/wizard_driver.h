@@ -69,6 +69,9 @@ public:
     // Any other dialog of the wizard's process, whatever its caption (the folder browser).
     HWND WaitForOtherDialog(DWORD timeoutMs = 30000) const;
     bool WaitForEnd(DWORD timeoutMs = 30000) const;
+    // Returns once the wizard's thread waits for messages again: a box that what came
+    // before this call makes it show is then on screen. False when the wizard hangs.
+    bool WaitUntilIdle(DWORD timeoutMs = 30000) const;
 
 private:
     HWND dialog;
