@@ -1,4 +1,5 @@
-// Desktop, Start-menu and Programs-menu shortcuts to the installed program.
+// Desktop, Start-menu and Programs-menu shortcuts to the installed program, in the
+// all-users folders: the installation is registered for the whole machine.
 #pragma once
 
 #include <windows.h>
