@@ -17,7 +17,7 @@ namespace {
 
 const char kUninstallerType[] = "RT_EXECUTABLE";
 const WORD kUninstallerId = 210;
-const char kLogPattern[] = "%s\\Temp_%08lX.log";
+const char kLogPattern[] = "%s\\Temp_%lx.log";
 const int kLogNameTries = 64;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 

@@ -77,7 +77,10 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
         }
         char logPath[MAX_PATH] = "unset";
         EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
-        EXPECT_EQ(folder / "Temp_002.log", logPath);
+        // A name of its own, made new in SetupDir: "Temp_<hex>.log".
+        const std::string prefix = folder / "Temp_";
+        EXPECT_EQ(prefix, std::string(logPath).substr(0, prefix.size()));
+        EXPECT_EQ(".log", std::string(logPath).substr(std::string(logPath).size() - 4));
 
         std::string log;
         ASSERT_TRUE(ReadWholeFile(logPath, &log));
@@ -94,12 +97,11 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
     }
 }
 
-// SetupDir refusing the file (a folder of that name stands in for a read-only medium,
-// since Wine running as root ignores permissions); then also the temporary folder.
-TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndReportsWhenBothRefuse) {
+// SetupDir refusing the file (here a folder that is not there, since Wine running as root
+// ignores permissions); then also the temporary folder: 0, no box (the installation
+// reports it), the system's reason left as the last error, and no path handed back.
+TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndFailsQuietlyWhenBothRefuse) {
     TempFolder folder;
-    std::string blocked = folder / "Temp_002.log";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     std::string temp = folder / "tmp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
     char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
@@ -107,27 +109,38 @@ TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndReportsWhenBothRefuse) {
     GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
 
     CSetup setup;
-    CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
+    CopyText(setup.SetupStrings.SetupDir, kPathSize, (folder / "absent").c_str());
     char logPath[MAX_PATH];
     SetEnvironmentVariableA("TMP", temp.c_str());
     SetEnvironmentVariableA("TEMP", temp.c_str());
     EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
-    EXPECT_EQ(temp + "\\Temp_002.log", logPath);
+    EXPECT_EQ(temp + "\\Temp_", std::string(logPath).substr(0, temp.size() + 6));
     std::string log;
     EXPECT_TRUE(ReadWholeFile(logPath, &log) && log.size() == 784u);
 
-    std::string absent = folder / "absent";
+    std::string absent = folder / "absent too";
     SetEnvironmentVariableA("TMP", absent.c_str());
     SetEnvironmentVariableA("TEMP", absent.c_str());
-    {
-        MessageBoxWatcher watcher("Erreur", IDOK);
-        EXPECT_EQ(0, WriteUninstallLog(&setup, nullptr, logPath));
-        ASSERT_TRUE(watcher.Answered());
-        EXPECT_EQ("On ne peut pas créer un fichier log.", watcher.Text());
-    }
-    EXPECT_EQ(blocked, logPath);  // the path the embedding then reports missing
+    EXPECT_EQ(0, WriteUninstallLog(&setup, nullptr, logPath));
+    EXPECT_NE(0u, GetLastError());
+    EXPECT_STREQ("", logPath);
     SetEnvironmentVariableA("TMP", oldTmp);
     SetEnvironmentVariableA("TEMP", oldTemp);
+}
+
+// Two logs written from one folder never share a name, and a file already there (the
+// user's own "Temp_002.log" among them) is never opened.
+TEST(WriteUninstallLog, EachLogGetsANewNameAndExistingFilesStayUntouched) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "Temp_002.log", "à moi"));
+    CSetup setup;
+    CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
+    char first[MAX_PATH], second[MAX_PATH];
+    ASSERT_EQ(1, WriteUninstallLog(&setup, nullptr, first));
+    ASSERT_EQ(1, WriteUninstallLog(&setup, nullptr, second));
+    EXPECT_STRNE(first, second);
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(folder / "Temp_002.log", &bytes) && bytes == "à moi");
 }
 
 TEST(RegisterUninstall, WritesBothValuesAndKeepsOtherValuesOfAnExistingKey) {
