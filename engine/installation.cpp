@@ -75,16 +75,20 @@ void CreateChosenShortcuts(CSetup* setup, HWND owner) {
 }
 
 // The log goes into uninst.exe through a file of its own, deleted whatever happens.
-bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* uninstaller) {
+bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
     char logPath[MAX_PATH];
     if (!WriteUninstallLog(setup, owner, logPath)) {
         ReportFailure(owner, kLogFailed, GetLastError());
         return false;
     }
-    bool embedded = EmbedFileResource(owner, uninstaller, logPath, kLogType, kLogName) != 0;
+    bool embedded = EmbedFileResource(owner, staged, logPath, kLogType, kLogName) != 0;
     DWORD error = GetLastError();
     DeleteFileA(logPath);  // a name of our own: never a file we did not write
-    if (!embedded) ReportPathFailure(owner, kEmbedFailed, uninstaller, error);
+    if (!embedded) {
+        char uninstaller[MAX_PATH];
+        UninstallerPath(setup, uninstaller);
+        ReportPathFailure(owner, kEmbedFailed, uninstaller, error);
+    }
     return embedded;
 }
 
@@ -98,15 +102,26 @@ bool Register(CSetup* setup, HWND owner) {
     return registered;
 }
 
-// uninst.exe must exist before the log is embedded into it, and the log file until then.
+// The uninstaller must exist before the log is embedded into it, and the log file until
+// then; it becomes uninst.exe only with its log, so a failure never leaves an earlier
+// installation's uninst.exe replaced by one that knows nothing.
 bool MakeRemovable(CSetup* setup, HWND owner) {
     char uninstaller[MAX_PATH];
+    char staged[MAX_PATH];
     UninstallerPath(setup, uninstaller);
-    if (!DeployUninstaller(setup)) {
+    if (!DeployUninstaller(setup, staged)) {
         ReportPathFailure(owner, kUninstallerFailed, uninstaller, GetLastError());
         return false;
     }
-    return EmbedUninstallLog(setup, owner, uninstaller) && Register(setup, owner);
+    if (!EmbedUninstallLog(setup, owner, staged)) {
+        DeleteFileA(staged);
+        return false;
+    }
+    if (!PlaceUninstaller(setup, staged)) {
+        ReportPathFailure(owner, kUninstallerFailed, uninstaller, GetLastError());
+        return false;
+    }
+    return Register(setup, owner);
 }
 
 }  // namespace

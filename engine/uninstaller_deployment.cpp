@@ -18,25 +18,21 @@ namespace {
 const char kUninstallerType[] = "RT_EXECUTABLE";
 const WORD kUninstallerId = 210;
 const char kLogPattern[] = "%s\\Temp_%lx.log";
-const int kLogNameTries = 64;
+const char kStagedPattern[] = "%s\\uninst_%lx.tmp";
+const int kNameTries = 64;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-HANDLE CreateNewFile(const char* path) {
-    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
-// A log file of a name no file in `folder` has, created there (CREATE_NEW: a file that
-// exists, the user's own included, is never opened). Another setup started from the same
-// folder gets a name of its own, so neither embeds the other's log.
-HANDLE CreateLogIn(const char* folder, char* path) {
+// A file of a name no file in `folder` has, created there from `pattern` ("%s" the folder,
+// "%lx" a number). CREATE_NEW: a file that exists, the user's own included, is never
+// opened; another setup started from the same folder gets a name of its own.
+HANDLE CreateFileOfNewName(const char* folder, const char* pattern, char* path) {
     char base[MAX_PATH];
     CopyText(base, sizeof base, folder);
     PathRemoveBackslashA(base);
     DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    for (int attempt = 0; attempt < kLogNameTries; ++attempt) {
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
         unsigned long number = seed + attempt * 7919ul;
-        if (!FormatPath(path, MAX_PATH, kLogPattern, base, number)) {
+        if (!FormatPath(path, MAX_PATH, pattern, base, number)) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
@@ -45,6 +41,10 @@ HANDLE CreateLogIn(const char* folder, char* path) {
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
+}
+
+HANDLE CreateLogIn(const char* folder, char* path) {
+    return CreateFileOfNewName(folder, kLogPattern, path);
 }
 
 // SetupDir first; the user's temporary folder when SetupDir cannot take a file. On
@@ -73,27 +73,44 @@ LONG SetStringValue(HKEY key, const char* name, const char* text) {
 
 }  // namespace
 
-int DeployUninstaller(CSetup* setup) {
+int DeployUninstaller(CSetup* setup, char* stagedPath) {
+    stagedPath[0] = '\0';
     ModuleResource image(MAKEINTRESOURCEA(kUninstallerId), kUninstallerType);
     if (image.status != ModuleResource::Ready) {
         SetLastError(image.error ? image.error : ERROR_RESOURCE_NOT_FOUND);
         return 0;
     }
     CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
+    FileHandle file(CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath));
+    if (!file.Valid()) {
+        stagedPath[0] = '\0';
+        return 0;
+    }
+    if (WriteWhole(file.Get(), image.bytes, image.size)) return 1;
+    DWORD error = GetLastError();
+    file.Reset();
+    DeleteFileA(stagedPath);
+    stagedPath[0] = '\0';
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
+}
+
+int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
     char path[MAX_PATH];
     if (!UninstallerPath(setup, path)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return 0;
     }
-    FileHandle file(CreateNewFile(path));
-    if (!file.Valid()) return 0;
+    bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    if (!MoveFileExA(stagedPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD error = GetLastError();
+        DeleteFileA(stagedPath);
+        SetLastError(error);
+        return 0;
+    }
     // Only an uninst.exe that this run brought into being may be taken back.
-    if (GetLastError() != ERROR_ALREADY_EXISTS) RecordCreated(setup, path, CreatedFile);
-    if (WriteWhole(file.Get(), image.bytes, image.size)) return 1;
-    DWORD error = GetLastError();
-    file.Reset();
-    SetLastError(error ? error : ERROR_WRITE_FAULT);
-    return 0;
+    if (!existed) RecordCreated(setup, path, CreatedFile);
+    return 1;
 }
 
 int WriteUninstallLog(CSetup* setup, HWND, char* logPath) {

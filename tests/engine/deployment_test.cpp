@@ -52,7 +52,20 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder)
         }
         CSetup setup;
         CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
-        EXPECT_EQ(1, DeployUninstaller(&setup));
+        // Written under a name of its own, then moved onto uninst.exe whole.
+        char staged[MAX_PATH] = "unset";
+        EXPECT_EQ(1, DeployUninstaller(&setup, staged));
+        EXPECT_EQ(installDir + "\\uninst_", std::string(staged).substr(0, installDir.size() + 8));
+        EXPECT_FALSE(FileExists(installDir + "\\uninst.exe"));
+        EXPECT_EQ(1, PlaceUninstaller(&setup, staged));
+        EXPECT_FALSE(FileExists(staged));
+        // Created: the two folders when they were missing, then uninst.exe.
+        ASSERT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
+        EXPECT_EQ(installDir + "\\uninst.exe", setup.CreatedItemList.tail->value.path);
+        // A second one replaces it, and is no creation of its own.
+        ASSERT_EQ(1, DeployUninstaller(&setup, staged));
+        ASSERT_EQ(1, PlaceUninstaller(&setup, staged));
+        EXPECT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
         std::string written;
         ASSERT_TRUE(ReadWholeFile(installDir + "\\uninst.exe", &written));
         EXPECT_TRUE(written == BuiltUninstaller());
