@@ -18,20 +18,24 @@ namespace {
 const char kUninstallerType[] = "RT_EXECUTABLE";
 const WORD kUninstallerId = 210;
 const char kLogPattern[] = "%s\\Temp_%lx.log";
-const char kStagedPattern[] = "%s\\uninst_%lx.tmp";
+// No longer than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
+const char kStagedPattern[] = "%s\\~u%lx.tmp";
+const unsigned long kStagedNumbers = 0xFFFF;
+const unsigned long kLogNumbers = 0xFFFFFFFF;
 const int kNameTries = 64;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // A file of a name no file in `folder` has, created there from `pattern` ("%s" the folder,
-// "%lx" a number). CREATE_NEW: a file that exists, the user's own included, is never
+// "%lx" a number up to `numbers`). CREATE_NEW: a file that exists, the user's own included, is never
 // opened; another setup started from the same folder gets a name of its own.
-HANDLE CreateFileOfNewName(const char* folder, const char* pattern, char* path) {
+HANDLE CreateFileOfNewName(const char* folder, const char* pattern, unsigned long numbers,
+                           char* path) {
     char base[MAX_PATH];
     CopyText(base, sizeof base, folder);
     PathRemoveBackslashA(base);
     DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        unsigned long number = seed + attempt * 7919ul;
+        unsigned long number = (seed + attempt * 7919ul) & numbers;
         if (!FormatPath(path, MAX_PATH, pattern, base, number)) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
@@ -44,7 +48,7 @@ HANDLE CreateFileOfNewName(const char* folder, const char* pattern, char* path) 
 }
 
 HANDLE CreateLogIn(const char* folder, char* path) {
-    return CreateFileOfNewName(folder, kLogPattern, path);
+    return CreateFileOfNewName(folder, kLogPattern, kLogNumbers, path);
 }
 
 // SetupDir first; the user's temporary folder when SetupDir cannot take a file. On
@@ -81,7 +85,8 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
         return 0;
     }
     CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
-    FileHandle file(CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath));
+    FileHandle file(CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern,
+                                         kStagedNumbers, stagedPath));
     if (!file.Valid()) {
         stagedPath[0] = '\0';
         return 0;

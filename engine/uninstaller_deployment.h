@@ -8,7 +8,7 @@ class CSetup;
 // On failure each of the three leaves the system's reason as the thread's last error.
 
 // Writes the carried uninstaller whole under a new name of its own in InstallDir
-// ("uninst_<hex>.tmp", into the 260-byte `stagedPath`); 1 when written whole. The log is
+// ("~u<hex>.tmp", into the 260-byte `stagedPath`); 1 when written whole. The log is
 // embedded into that file, which only then replaces uninst.exe (PlaceUninstaller): an
 // earlier installation's uninstaller is never left half-replaced by a failed attempt.
 int DeployUninstaller(CSetup* setup, char* stagedPath);

@@ -55,7 +55,9 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder)
         // Written under a name of its own, then moved onto uninst.exe whole.
         char staged[MAX_PATH] = "unset";
         EXPECT_EQ(1, DeployUninstaller(&setup, staged));
-        EXPECT_EQ(installDir + "\\uninst_", std::string(staged).substr(0, installDir.size() + 8));
+        // No longer than "uninst.exe": it fits wherever uninst.exe was checked to fit.
+        EXPECT_EQ(installDir + "\\~u", std::string(staged).substr(0, installDir.size() + 3));
+        EXPECT_GE(installDir.size() + 11, std::string(staged).size());
         EXPECT_FALSE(FileExists(installDir + "\\uninst.exe"));
         EXPECT_EQ(1, PlaceUninstaller(&setup, staged));
         EXPECT_FALSE(FileExists(staged));
