@@ -17,7 +17,9 @@ bool UpdateTarget(const char* target, const char* type, const char* name, const 
     if (!update) return false;
     if (!UpdateResourceA(update, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                          const_cast<void*>(bytes), size)) {
+        DWORD error = GetLastError();  // the caller tells the user why
         EndUpdateResourceA(update, TRUE);  // discard: the target stays untouched
+        SetLastError(error);
         return false;
     }
     // A commit that fails has not embedded anything: that is no success.

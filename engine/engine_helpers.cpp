@@ -12,7 +12,18 @@
 
 namespace {
 const char kUninstallerName[] = "uninst.exe";
+const int kMaxDepth = MAX_PATH / 2;  // a folder level takes at least two characters
+
+// Ends `path` at its last backslash; false when no parent is left to look at.
+bool CutToParent(char* path) {
+    char* last = nullptr;
+    for (char* p = path; *p; ++p)
+        if (*p == '\\') last = p;
+    if (!last || last - path <= 2) return false;  // "C:", "\\" and "x" are roots here
+    *last = '\0';
+    return true;
 }
+}  // namespace
 
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag) {
     InstalledItem item;
@@ -22,8 +33,32 @@ void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag) {
     setup->InstalledItemList.Append(&item);
 }
 
+void RecordCreated(CSetup* setup, const char* path, unsigned kind) {
+    CreatedItem item;
+    std::memset(&item, 0, sizeof item);
+    CopyText(item.path, sizeof item.path, path);
+    item.kind = kind;
+    setup->CreatedItemList.Append(&item);
+}
+
 void CreateRecordedFolder(CSetup* setup, const char* folder) {
+    // The lengths of the folder and of its missing parents, deepest first.
+    char path[MAX_PATH];
+    int missing[kMaxDepth];
+    int count = 0;
+    if (!CopyText(path, sizeof path, folder)) return;
+    PathRemoveBackslashA(path);
+    do {
+        if (PathIsDirectoryA(path)) break;
+        missing[count++] = lstrlenA(path);
+    } while (count < kMaxDepth && CutToParent(path));
+
     if (CreateFolderChain(folder, 0) == 1) RecordInstalledItem(setup, folder, 1);
+    while (count > 0) {
+        CopyText(path, sizeof path, folder);
+        path[missing[--count]] = '\0';
+        if (PathIsDirectoryA(path)) RecordCreated(setup, path, CreatedFolder);
+    }
 }
 
 bool AppendPath(char* path, const char* more) {
@@ -41,14 +76,16 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
 }
 
 ModuleResource::ModuleResource(const char* name, const char* type)
-    : status(Missing), bytes(nullptr), size(0), loaded(nullptr) {
+    : status(Missing), error(0), bytes(nullptr), size(0), loaded(nullptr) {
     HRSRC info = FindResourceA(g_hInstance, name, type);
     if (!info) return;
     status = Unreadable;
     loaded = LoadResource(g_hInstance, info);
-    if (!loaded) return;
-    bytes = static_cast<const unsigned char*>(LockResource(loaded));
-    if (!bytes) return;
+    if (loaded) bytes = static_cast<const unsigned char*>(LockResource(loaded));
+    if (!bytes) {
+        error = GetLastError();
+        return;
+    }
     size = SizeofResource(g_hInstance, info);
     status = Ready;
 }

@@ -9,7 +9,12 @@ class CSetup;
 // Appends (path, flag) to InstalledItemList: flag 1 for a created folder, 0 for a file.
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag);
 
-// Creates a folder chain and records the folder when this call had it created.
+// Appends (path, kind) to CreatedItemList: something this run made that did not exist.
+void RecordCreated(CSetup* setup, const char* path, unsigned kind);
+
+// Creates a folder chain and records the folder in InstalledItemList when this call had
+// it created; every folder of the chain that it made, parents included, goes into
+// CreatedItemList, outermost first.
 void CreateRecordedFolder(CSetup* setup, const char* folder);
 
 // PathAppendA into a 260-byte buffer, refusing what would not fit (the path is then
@@ -32,6 +37,7 @@ public:
     ModuleResource& operator=(const ModuleResource&) = delete;
 
     Status status;
+    DWORD error;  // the system's error when Unreadable
     const unsigned char* bytes;
     DWORD size;
 

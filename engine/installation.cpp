@@ -1,38 +1,69 @@
-// The installation sequence: the two checks, the copy under the progress dialog, then in
-// a fixed order the shortcuts, uninst.exe, the uninstall log embedded into it, and the
-// uninstall key.
+// The installation sequence: the checks, the copy under the progress dialog, then in a
+// fixed order the shortcuts, uninst.exe, the uninstall log embedded into it, and the
+// uninstall key. Success is reported only when all that makes the installation removable
+// has been done; otherwise one message says which step failed and why.
 #include "installation.h"
 
+#include "../common/text.h"
 #include "../common/utilities.h"
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"
+#include "abandon.h"
+#include "choices.h"
 #include "engine_helpers.h"
 #include "progress_dialog.h"
+#include "reinstall.h"
 #include "shortcuts.h"
 #include "uninstaller_deployment.h"
 
 namespace {
 
-const char kNoFolder[] = "Séléctionnez un dossier d'installation des fichiers.";
-const char kNoGroup[] = "Saisissez un nom de groupe pour votre application.";
+const char kCopyFailed[] = "On ne peut pas copier le fichier :\n%s";
+const char kUninstallerFailed[] = "On ne peut pas créer le programme de désinstallation :\n%s";
+const char kLogFailed[] = "On ne peut pas créer un fichier log.";
+const char kEmbedFailed[] =
+    "On ne peut pas enregistrer la liste des fichiers installés dans :\n%s";
+const char kRegisterFailed[] =
+    "On ne peut pas inscrire %s dans la liste des programmes installés.";
+const char kUnknownReason[] = "Erreur système %lu.";
 const char kLogType[] = "RT_DATA";
 const char kLogName[] = "5000";
 
-bool Refuse(HWND owner, const char* text) {
-    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
-    return false;
+// The system's own wording of an error code, without its line end.
+void DescribeError(DWORD error, char* text, DWORD size) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, size, nullptr);
+    if (length == 0 || length >= size) {
+        FormatText(text, size, kUnknownReason, static_cast<unsigned long>(error));
+        return;
+    }
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                          text[length - 1] == ' '))
+        text[--length] = '\0';
 }
 
-bool ChoicesAccepted(const CSetup* setup, HWND owner) {
-    if (!setup->SetupStrings.InstallDir[0]) return Refuse(owner, kNoFolder);
-    if (!setup->SetupOptions.NoShortcuts && !setup->SetupStrings.GroupName[0])
-        return Refuse(owner, kNoGroup);
-    return true;
+// One message for a failed step: what could not be done, then the system's reason.
+void ReportFailure(HWND owner, const char* step, DWORD error) {
+    char reason[512] = "";
+    char text[1536];
+    if (error) DescribeError(error, reason, sizeof reason);
+    FormatText(text, sizeof text, error ? "%s\n\n%s" : "%s", step, reason);
+    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONERROR);
 }
 
+void ReportPathFailure(HWND owner, const char* format, const char* path, DWORD error) {
+    char step[1024];
+    FormatText(step, sizeof step, format, path);
+    ReportFailure(owner, step, error);
+}
+
+// 1 after a complete copy; a copy stopped by a failure (not by Cancel) is reported here.
 int CopyFiles(CSetup* setup, HWND owner) {
     CProgressDialog dialog(setup);
-    return dialog.Run(owner);
+    if (dialog.Run(owner)) return 1;
+    if (dialog.failedPath[0])
+        ReportPathFailure(owner, kCopyFailed, dialog.failedPath, dialog.failedError);
+    return 0;
 }
 
 // Desktop, Start menu, Programs menu: the order in which the log lists them.
@@ -43,24 +74,62 @@ void CreateChosenShortcuts(CSetup* setup, HWND owner) {
     if (setup->ProgramsShortcut) CreateShortcut(setup, owner, LinkPrograms);
 }
 
-// uninst.exe must exist before the log is embedded into it, and the log file until then.
-void MakeRemovable(CSetup* setup, HWND owner) {
-    DeployUninstaller(setup);
+// The log goes into uninst.exe through a file of its own, deleted whatever happens.
+bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
     char logPath[MAX_PATH];
-    bool logWritten = WriteUninstallLog(setup, owner, logPath) != 0;
+    if (!WriteUninstallLog(setup, owner, logPath)) {
+        ReportFailure(owner, kLogFailed, GetLastError());
+        return false;
+    }
+    bool embedded = EmbedFileResource(owner, staged, logPath, kLogType, kLogName) != 0;
+    DWORD error = GetLastError();
+    DeleteFileA(logPath);  // a name of our own: never a file we did not write
+    if (!embedded) {
+        char uninstaller[MAX_PATH];
+        UninstallerPath(setup, uninstaller);
+        ReportPathFailure(owner, kEmbedFailed, uninstaller, error);
+    }
+    return embedded;
+}
+
+bool Register(CSetup* setup, HWND owner) {
+    const char* appName = setup->SetupStrings.AppName;
+    bool existed = UninstallKeyExists(appName);
+    bool registered = RegisterUninstall(setup) != 0;
+    DWORD error = GetLastError();
+    if (!existed && UninstallKeyExists(appName)) RecordCreated(setup, appName, CreatedUninstallKey);
+    if (!registered) ReportPathFailure(owner, kRegisterFailed, setup->SetupStrings.DisplayName, error);
+    return registered;
+}
+
+// The uninstaller must exist before the log is embedded into it, and the log file until
+// then; it becomes uninst.exe only with its log, so a failure never leaves an earlier
+// installation's uninst.exe replaced by one that knows nothing.
+bool MakeRemovable(CSetup* setup, HWND owner) {
     char uninstaller[MAX_PATH];
+    char staged[MAX_PATH];
     UninstallerPath(setup, uninstaller);
-    EmbedFileResource(owner, uninstaller, logPath, kLogType, kLogName);
-    RegisterUninstall(setup);
-    if (logWritten) DeleteFileA(logPath);  // never a file of that name that we did not write
+    if (!DeployUninstaller(setup, staged)) {
+        ReportPathFailure(owner, kUninstallerFailed, uninstaller, GetLastError());
+        return false;
+    }
+    if (!EmbedUninstallLog(setup, owner, staged)) {
+        DeleteFileA(staged);
+        return false;
+    }
+    if (!PlaceUninstaller(setup, staged)) {
+        ReportPathFailure(owner, kUninstallerFailed, uninstaller, GetLastError());
+        return false;
+    }
+    return Register(setup, owner);
 }
 
 }  // namespace
 
 int RunInstallation(CSetup* setup, HWND owner) {
-    if (!ChoicesAccepted(setup, owner)) return 0;
+    if (!AcceptChoices(setup, owner)) return 0;
+    if (!AcceptInstallFolderOwner(setup, owner)) return 0;
     if (!CopyFiles(setup, owner)) return 0;
     CreateChosenShortcuts(setup, owner);
-    MakeRemovable(setup, owner);
-    return 1;
+    return MakeRemovable(setup, owner) ? 1 : 0;
 }

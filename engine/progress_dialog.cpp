@@ -22,13 +22,28 @@ const COLORREF kBarBackground = 0xFFFFFF;
 const WPARAM kEveryFileUpTo = 64;
 const DWORD kReportIntervalMs = 100;
 
+const char* ModulePath(char* buffer) {
+    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) buffer[0] = '\0';
+    return buffer;
+}
+
 void ShowNothingToExtract(HWND dialog) {
     MessageBoxA(dialog, kNothingToExtract, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
 }
 
+// Remembers the first copy failure for the message the installation shows afterwards.
+void NoteFailure(CProgressDialog* self, const char* path, DWORD error) {
+    if (self->failedPath[0]) return;
+    CopyText(self->failedPath, sizeof self->failedPath, path);
+    self->failedError = error ? error : ERROR_WRITE_FAULT;
+}
+
 // Creates the entry's sub-folder and file and writes its bytes straight from the payload.
-// A file that exists is recorded, even when its bytes could not all be written.
-bool WriteEntry(CSetup* setup, const FileEntry& entry, const unsigned char* bytes) {
+// A file that exists is recorded, even when its bytes could not all be written; it is
+// also listed as created when it did not exist before.
+bool WriteEntry(CProgressDialog* self, const FileEntry& entry, const unsigned char* bytes) {
+    CSetup* setup = self->setup;
     char folder[kPathSize];
     char name[kPathSize];
     CopySlot(folder, sizeof folder, entry.folder, kPathSize);
@@ -36,18 +51,30 @@ bool WriteEntry(CSetup* setup, const FileEntry& entry, const unsigned char* byte
 
     char path[MAX_PATH];
     CopyText(path, sizeof path, setup->SetupStrings.InstallDir);
-    if (folder[0]) {
-        if (!AppendPath(path, folder)) return false;
-        CreateRecordedFolder(setup, path);
+    bool fits = !folder[0] || AppendPath(path, folder);
+    if (fits && folder[0]) CreateRecordedFolder(setup, path);
+    if (!fits || !AppendPath(path, name)) {
+        char shown[3 * kPathSize];
+        FormatText(shown, sizeof shown, "%s\\%s%s%s", setup->SetupStrings.InstallDir, folder,
+                   folder[0] ? "\\" : "", name);
+        NoteFailure(self, shown, ERROR_FILENAME_EXCED_RANGE);
+        return false;
     }
-    if (!AppendPath(path, name)) return false;
 
     FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) return false;
+    if (!file.Valid()) {
+        NoteFailure(self, path, GetLastError());
+        return false;
+    }
+    // CREATE_ALWAYS tells an overwritten file apart this way (and only this way).
+    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     bool whole = WriteWhole(file.Get(), bytes, entry.size);
+    DWORD error = whole ? 0 : GetLastError();
     file.Reset();
     RecordInstalledItem(setup, path, 0);
+    if (created) RecordCreated(setup, path, CreatedFile);
+    if (!whole) NoteFailure(self, path, error);
     return whole;
 }
 
@@ -69,8 +96,11 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
     DWORD lastReport = GetTickCount();
     for (auto* node = files.First(); node && self->running; node = node->next) {
         const FileEntry& entry = node->value;
-        if (entry.size > payloadSize - offset) return false;  // never read past the payload
-        if (!WriteEntry(self->setup, entry, payload + offset)) return false;
+        if (entry.size > payloadSize - offset) {  // never read past the payload
+            NoteFailure(self, ModulePath(self->modulePath), ERROR_HANDLE_EOF);
+            return false;
+        }
+        if (!WriteEntry(self, entry, payload + offset)) return false;
         offset += entry.size;
         if (ShouldReport(++copied, total, &lastReport))
             SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, copied, 0);
@@ -82,6 +112,8 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
 void CopyPayload(CProgressDialog* self) {
     ModuleResource payload(kPayloadName, kPayloadType);
     if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
+    if (payload.status == ModuleResource::Unreadable)
+        NoteFailure(self, ModulePath(self->modulePath), payload.error);
     if (payload.status != ModuleResource::Ready) return;
     if (!self->setup->FileList.First()) {
         ShowNothingToExtract(self->window);
@@ -140,7 +172,10 @@ INT_PTR OnSysCommand(CProgressDialog* self, WPARAM command) {
 }  // namespace
 
 CProgressDialog::CProgressDialog(CSetup* owner)
-    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner) {}
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failedError(0) {
+    failedPath[0] = '\0';
+    modulePath[0] = '\0';
+}
 
 int CProgressDialog::Run(HWND owner) {
     INT_PTR ended = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_PROGRESS), owner,

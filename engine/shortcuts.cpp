@@ -72,8 +72,10 @@ bool ConfirmReplace(HWND owner, const char* name) {
 // Saves the link at `path`; the item is recorded before, so even a failed save is removed.
 void SaveLink(CSetup* setup, IPersistFile* file, const char* path) {
     RecordInstalledItem(setup, path, 0);
+    bool existed = PathFileExistsA(path) != FALSE;  // a replaced shortcut is not ours to undo
     WCHAR wide[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) file->Save(wide, TRUE);
+    if (!existed && PathFileExistsA(path)) RecordCreated(setup, path, CreatedFile);
 }
 
 }  // namespace

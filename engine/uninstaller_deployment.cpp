@@ -11,44 +11,59 @@
 #include "../common/uninstall_log.h"
 #include "../setup/setup_object.h"
 #include "engine_helpers.h"
+#include "reinstall.h"
 #include "version_strings.h"
 
 namespace {
 
 const char kUninstallerType[] = "RT_EXECUTABLE";
 const WORD kUninstallerId = 210;
-const char kLogName[] = "Temp_002.log";
-const char kLogError[] = "On ne peut pas créer un fichier log.";
-const char kLogErrorCaption[] = "Erreur";
+const char kLogPattern[] = "%s\\Temp_%lx.log";
+// No longer than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
+const char kStagedPattern[] = "%s\\~u%lx.tmp";
+const unsigned long kStagedNumbers = 0xFFFF;
+const unsigned long kLogNumbers = 0xFFFFFFFF;
+const int kNameTries = 64;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-HANDLE CreateNewFile(const char* path) {
-    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
-// "Temp_002.log" in `folder`, into a 260-byte buffer.
-bool LogPathIn(const char* folder, char* path) {
+// A file of a name no file in `folder` has, created there from `pattern` ("%s" the folder,
+// "%lx" a number up to `numbers`). CREATE_NEW: a file that exists, the user's own included, is never
+// opened; another setup started from the same folder gets a name of its own.
+HANDLE CreateFileOfNewName(const char* folder, const char* pattern, unsigned long numbers,
+                           char* path) {
     char base[MAX_PATH];
     CopyText(base, sizeof base, folder);
     PathRemoveBackslashA(base);
-    return FormatPath(path, MAX_PATH, "%s\\%s", base, kLogName);
+    DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        unsigned long number = (seed + attempt * 7919ul) & numbers;
+        if (!FormatPath(path, MAX_PATH, pattern, base, number)) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 HANDLE CreateLogIn(const char* folder, char* path) {
-    return LogPathIn(folder, path) ? CreateNewFile(path) : INVALID_HANDLE_VALUE;
+    return CreateFileOfNewName(folder, kLogPattern, kLogNumbers, path);
 }
 
-// SetupDir first; the user's temporary folder when SetupDir cannot take a file.
+// SetupDir first; the user's temporary folder when SetupDir cannot take a file. On
+// failure the error is SetupDir's, the folder the user knows.
 HANDLE CreateLogFile(const CSetup* setup, char* logPath) {
     HANDLE file = CreateLogIn(setup->SetupStrings.SetupDir, logPath);
     if (file != INVALID_HANDLE_VALUE) return file;
+    DWORD error = GetLastError();
     char temp[MAX_PATH];
     char tempLog[MAX_PATH];
     DWORD length = GetTempPathA(sizeof temp, temp);
-    if (length == 0 || length >= sizeof temp) return INVALID_HANDLE_VALUE;
-    file = CreateLogIn(temp, tempLog);
+    if (length > 0 && length < sizeof temp) file = CreateLogIn(temp, tempLog);
     if (file != INVALID_HANDLE_VALUE) CopyText(logPath, MAX_PATH, tempLog);
+    else SetLastError(error);
     return file;
 }
 
@@ -56,8 +71,8 @@ bool WriteToFile(void* context, const void* bytes, size_t size) {
     return WriteWhole(*static_cast<HANDLE*>(context), bytes, static_cast<DWORD>(size));
 }
 
-void SetStringValue(HKEY key, const char* name, const char* text) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+LONG SetStringValue(HKEY key, const char* name, const char* text) {
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    static_cast<DWORD>(lstrlenA(text) + 1));
 }
 
@@ -112,22 +127,57 @@ void DescribeEntry(const CSetup* setup, HKEY key, const char* uninstaller) {
 
 }  // namespace
 
-int DeployUninstaller(CSetup* setup) {
+int DeployUninstaller(CSetup* setup, char* stagedPath) {
+    stagedPath[0] = '\0';
     ModuleResource image(MAKEINTRESOURCEA(kUninstallerId), kUninstallerType);
-    if (image.status != ModuleResource::Ready) return 0;
+    if (image.status != ModuleResource::Ready) {
+        SetLastError(image.error ? image.error : ERROR_RESOURCE_NOT_FOUND);
+        return 0;
+    }
     CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
-    char path[MAX_PATH];
-    if (!UninstallerPath(setup, path)) return 0;
-    FileHandle file(CreateNewFile(path));
-    if (!file.Valid()) return 0;
-    return WriteWhole(file.Get(), image.bytes, image.size) ? 1 : 0;
+    FileHandle file(CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern,
+                                         kStagedNumbers, stagedPath));
+    if (!file.Valid()) {
+        stagedPath[0] = '\0';
+        return 0;
+    }
+    if (WriteWhole(file.Get(), image.bytes, image.size)) return 1;
+    DWORD error = GetLastError();
+    file.Reset();
+    DeleteFileA(stagedPath);
+    stagedPath[0] = '\0';
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
 }
 
-int WriteUninstallLog(CSetup* setup, HWND owner, char* logPath) {
+int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
+    char path[MAX_PATH];
+    if (!UninstallerPath(setup, path)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    if (!MoveFileExA(stagedPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD error = GetLastError();
+        DeleteFileA(stagedPath);
+        SetLastError(error);
+        return 0;
+    }
+    // Only an uninst.exe that this run brought into being may be taken back.
+    if (!existed) RecordCreated(setup, path, CreatedFile);
+    return 1;
+}
+
+int WriteUninstallLog(CSetup* setup, HWND, char* logPath) {
+    logPath[0] = '\0';
+    TList<InstalledItem> items;
+    if (!ComposeLogItems(setup, &items)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     FileHandle file(CreateLogFile(setup, logPath));
     if (!file.Valid()) {
-        LogPathIn(setup->SetupStrings.SetupDir, logPath);  // the path the embedding reports
-        MessageBoxA(owner, kLogError, kLogErrorCaption, MB_OK);
+        logPath[0] = '\0';
         return 0;
     }
     UninstallLogNames names;
@@ -135,7 +185,14 @@ int WriteUninstallLog(CSetup* setup, HWND owner, char* logPath) {
     std::memcpy(names.DisplayName, setup->SetupStrings.DisplayName, kPathSize);
     std::memcpy(names.ExtraString, setup->SetupStrings.ExtraString, kPathSize);
     HANDLE handle = file.Get();
-    return WriteUninstallLogTo(names, setup->InstalledItemList, WriteToFile, &handle) ? 1 : 0;
+    if (WriteUninstallLogTo(names, items, WriteToFile, &handle)) return 1;
+    // A log cut short (a full disk) is no log: the file goes, and so does the name.
+    DWORD error = GetLastError();
+    file.Reset();
+    DeleteFileA(logPath);
+    logPath[0] = '\0';
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
 }
 
 int RegisterUninstall(CSetup* setup) {
@@ -143,24 +200,40 @@ int RegisterUninstall(CSetup* setup) {
     char uninstaller[MAX_PATH];
     char quoted[MAX_PATH + 2];
     // An empty name would put the values on the Uninstall key itself.
-    if (!strings.AppName[0] || !UninstallerPath(setup, uninstaller)) return 0;
+    if (!strings.AppName[0] || !UninstallerPath(setup, uninstaller)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
     // Quoted, or the system would try "C:\Program.exe" for a path with blanks.
     FormatText(quoted, sizeof quoted, "\"%s\"", uninstaller);
 
     // Two steps: Wine's ANSI registry calls refuse a path above 260 characters, which the
     // Uninstall key and a long AppName make together; each part alone fits.
+    // The registry's error codes become the thread's last error for the caller's message.
     HKEY opened = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_CREATE_SUB_KEY, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr, &opened,
+                                  nullptr);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(status));
         return 0;
+    }
     RegKey parent(opened);
     HKEY created = nullptr;
-    if (RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS)
+    status = RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             KEY_WRITE, nullptr, &created, nullptr);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(status));
         return 0;
+    }
     RegKey key(created);
-    SetStringValue(key.Get(), "DisplayName", strings.DisplayName);
-    SetStringValue(key.Get(), "UninstallString", quoted);
+    // Without these two the entry can neither be shown nor start the removal.
+    status = SetStringValue(key.Get(), "DisplayName", strings.DisplayName);
+    if (status == ERROR_SUCCESS) status = SetStringValue(key.Get(), "UninstallString", quoted);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(status));
+        return 0;
+    }
     DescribeEntry(setup, key.Get(), uninstaller);
     return 1;
 }

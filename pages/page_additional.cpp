@@ -29,8 +29,9 @@ LRESULT CPageAdditional::OnCreate(HWND page) {
 
     AddControl(page, "static", kIconsCaption, WS_VISIBLE, 0, 0, 40, 80, 340, 16,
                setup->HeadingFont);
-    HWND desktop = AddControl(page, "button", kDesktopChoice, WS_VISIBLE | BS_AUTOCHECKBOX, 0,
-                              IDC_DESKTOP, 40, 105, 350, 20, DefaultFont());
+    HWND desktop = AddControl(page, "button", kDesktopChoice,
+                              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, IDC_DESKTOP, 40, 105,
+                              350, 20, DefaultFont());
     SetCheck(desktop, setup->SetupOptions.DesktopShortcut);
 
     AddControl(page, "static", kAssociationCaption, 0, 0, 0, 40, 140, 340, 16, nullptr);

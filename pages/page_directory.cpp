@@ -29,11 +29,10 @@ LRESULT CPageDirectory::OnCreate(HWND page) {
     FormatText(text, sizeof text, kFolderLine, setup->SetupStrings.AppName);
     AddControl(page, "static", text, WS_VISIBLE, 0, 0, 40, 80, 400, 16, DefaultFont());
     BOOL editable = setup->SetupOptions.FolderEditable ? TRUE : FALSE;
-    HWND folder = AddControl(page, "edit", setup->SetupStrings.InstallDir, WS_VISIBLE,
-                             WS_EX_CLIENTEDGE, IDC_FOLDER, 40, 100, 340, 20, DefaultFont());
+    HWND folder = AddPathEdit(page, setup->SetupStrings.InstallDir, IDC_FOLDER, 40, 100, 340, 20);
     EnableWindow(folder, editable);
-    HWND browse = AddControl(page, "button", kBrowseLabel, WS_VISIBLE, 0, IDC_BROWSE, 390, 100,
-                             70, 21, DefaultFont());
+    HWND browse = AddControl(page, "button", kBrowseLabel, WS_VISIBLE | WS_TABSTOP, 0, IDC_BROWSE,
+                             390, 100, 70, 21, DefaultFont());
     EnableWindow(browse, editable);
     return 0;
 }

@@ -63,7 +63,8 @@ LRESULT CPageEnding::OnCreate(HWND page) {
     AddHeaderLayout(page, bitmap, client, setup->HeadingFont, kTitle, subtitle);
     AddControl(page, "static", kInstallHint, WS_VISIBLE, 0, 0, 40, 75, 250, 16, DefaultFont());
     HWND summary = AddControl(
-        page, "edit", "", WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
+        page, "edit", "",
+        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
         WS_EX_CLIENTEDGE, IDC_SUMMARY, 40, 95, 350, 200, DefaultFont());
     FillSummary(summary, *setup);
     return 0;

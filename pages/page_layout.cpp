@@ -20,10 +20,21 @@ LRESULT TextOnWhite(WPARAM dc) {
 HWND CreatePageWindow(CPageObject* page, HWND parent, int id) {
     RECT client;
     GetClientRect(parent, &client);
-    return CreateWindowExA(0, kPageClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
-                           client.bottom - kButtonArea, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleA(nullptr), page);
+    // A control parent, so that Tab and Shift+Tab of the dialog reach the page's controls.
+    HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kPageClassName, "", WS_CHILD | WS_VISIBLE,
+                                  0, 0, client.right, client.bottom - kButtonArea, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                  GetModuleHandleA(nullptr), page);
+    // First in the dialog's tab order: the page's controls, then Back, Next and Annuler.
+    if (window) SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return window;
+}
+
+HWND AddPathEdit(HWND page, const char* text, int id, int x, int y, int width, int height) {
+    HWND edit = AddControl(page, "edit", text, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                           WS_EX_CLIENTEDGE, id, x, y, width, height, DefaultFont());
+    if (edit) SendMessageA(edit, EM_LIMITTEXT, kPathSize - 1, 0);  // what a 260-byte slot holds
+    return edit;
 }
 
 HWND AddControl(HWND page, const char* className, const char* text, DWORD style,

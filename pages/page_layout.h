@@ -18,6 +18,8 @@ HWND CreatePageWindow(CPageObject* page, HWND parent, int id);
 HWND AddControl(HWND page, const char* className, const char* text, DWORD style,
                 DWORD exStyle, int id, int x, int y, int width, int height, HFONT font);
 HFONT DefaultFont();
+// A single-line path or name box: a tab stop, scrolling sideways, at most 259 characters.
+HWND AddPathEdit(HWND page, const char* text, int id, int x, int y, int width, int height);
 SIZE PageClientSize(HWND page);
 
 // Stores the window and loads the page's picture (BITMAP 200 or 201).

@@ -4,6 +4,16 @@
 
 const char kPageClassName[] = "PageObjectExClass";
 
+namespace {
+// A multi-line edit answers Escape with WM_CLOSE to its parent, the page window, whose
+// default handling would destroy it and leave the wizard without a page. Escape means
+// Annuler everywhere in the wizard; only the controller destroys page windows.
+LRESULT AskToCancel(HWND page) {
+    PostMessageA(GetParent(page), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    return 0;
+}
+}  // namespace
+
 WORD RegisterPageClass() {
     WNDCLASSA windowClass;
     ZeroMemory(&windowClass, sizeof windowClass);
@@ -33,6 +43,7 @@ LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND: return page->OnCommand(window, wParam, lParam);
         case WM_CTLCOLORSTATIC: return page->OnCtlColorStatic(window, wParam, lParam);
         case WM_PAGELEAVE: return page->OnLeave(window, wParam);
+        case WM_CLOSE: return AskToCancel(window);
         default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

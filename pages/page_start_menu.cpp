@@ -20,8 +20,8 @@ const char kProgramsChoice[] = " Créer un raccourcis programme dans le menu Pro
 
 // The boxes are created even when hidden, so that leaving the page keeps their values.
 void AddMenuChoice(HWND page, const char* text, int id, int y, UINT32 value, UINT32 shown) {
-    HWND box = AddControl(page, "button", text, WS_VISIBLE | BS_AUTOCHECKBOX, 0, id, 40, y, 350,
-                          20, DefaultFont());
+    HWND box = AddControl(page, "button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, id,
+                          40, y, 350, 20, DefaultFont());
     SetCheck(box, value);
     ShowWindow(box, shown ? SW_SHOWNORMAL : SW_HIDE);
 }
@@ -35,8 +35,7 @@ LRESULT CPageStartMenu::OnCreate(HWND page) {
     AddHeaderLayout(page, bitmap, client, setup->HeadingFont, kTitle, kSubtitle);
 
     AddControl(page, "static", kGroupLine, WS_VISIBLE, 0, 0, 40, 80, 340, 34, DefaultFont());
-    HWND group = AddControl(page, "edit", setup->SetupStrings.GroupName, WS_VISIBLE,
-                            WS_EX_CLIENTEDGE, IDC_GROUP, 40, 115, 340, 20, DefaultFont());
+    HWND group = AddPathEdit(page, setup->SetupStrings.GroupName, IDC_GROUP, 40, 115, 340, 20);
     EnableWindow(group, setup->SetupOptions.GroupEditable ? TRUE : FALSE);
     UINT32 shown = setup->SetupOptions.ShowMenuChoices;
     AddMenuChoice(page, kStartMenuChoice, IDC_START_MENU, 145, setup->StartMenuShortcut, shown);

@@ -29,6 +29,7 @@ CSetup::CSetup() {
     CopyText(SetupStrings.DisplayName, kPathSize, kDefaultDisplayName);
     SetupStrings.InstallDir[0] = '\0';
     SetupStrings.ExtraString[0] = '\0';
+    CarriedFrom[0] = '\0';
     CopyText(SetupStrings.GroupName, kPathSize, SetupStrings.AppName);
 
     SetupOptions = SetupOptionWords{1, 1, 1, 1, 1, 1};
@@ -44,4 +45,6 @@ CSetup::~CSetup() {
     if (HeadingFont) DeleteObject(HeadingFont);
     FileList.Clear();
     InstalledItemList.Clear();
+    CreatedItemList.Clear();
+    CarriedItemList.Clear();
 }

@@ -50,6 +50,20 @@ HWND CWizard::CurrentPageWindow(HWND dialog) const {
 void CWizard::Enter(PageList::Node* node, HWND dialog) {
     current = node;
     current->value->CreatePage(dialog, IDC_PAGE);
+    KeepKeyboardFocus(dialog);
+}
+
+// The button that was pressed may now be hidden (Back on the welcome page) or the focused
+// control gone with its page: the keyboard then moves to the first tab stop, so that a
+// keyboard user is never left without a focus.
+void CWizard::KeepKeyboardFocus(HWND dialog) {
+    if (GetActiveWindow() != dialog) return;
+    HWND focus = GetFocus();
+    if (focus && focus != dialog && IsChild(dialog, focus) && IsWindowVisible(focus) &&
+        IsWindowEnabled(focus))
+        return;
+    HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (first) SetFocus(first);
 }
 
 int CWizard::Start(HWND dialog) {

@@ -31,6 +31,7 @@ public:
 private:
     HWND CurrentPageWindow(HWND dialog) const;
     void Enter(PageList::Node* node, HWND dialog);
+    void KeepKeyboardFocus(HWND dialog);
 
     bool complete;
 };

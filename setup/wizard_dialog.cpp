@@ -2,6 +2,7 @@
 // with Cancel and the close box guarded by a question until the installation is done.
 #include <windows.h>
 
+#include "../engine/abandon.h"
 #include "globals.h"
 #include "wizard.h"
 #include "wizard_ids.h"
@@ -29,8 +30,14 @@ void CancelWizard(HWND dialog) {
         EndDialog(dialog, 1);
         return;
     }
-    if (MessageBoxA(dialog, kQuitQuestion, g_wizardTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        EndDialog(dialog, 0);
+    if (MessageBoxA(dialog, kQuitQuestion, g_wizardTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The question promised that nothing would be installed: what failed or cancelled
+    // attempts left behind goes, before the wizard disappears.
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    UndoAbandonedInstallation(g_wizard->setup);
+    SetCursor(previous);
+    EndDialog(dialog, 0);
 }
 
 void OnWizardCommand(HWND dialog, WPARAM wParam) {

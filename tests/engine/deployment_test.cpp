@@ -13,6 +13,7 @@
 #include "engine/uninstaller_deployment.h"
 #include "engine/version_strings.h"
 #include "engine_support.h"
+#include "environment.h"
 #include "message_box_watcher.h"
 #include "setup/globals.h"
 #include "setup/setup_object.h"
@@ -54,7 +55,22 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder)
         }
         CSetup setup;
         CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
-        EXPECT_EQ(1, DeployUninstaller(&setup));
+        // Written under a name of its own, then moved onto uninst.exe whole.
+        char staged[MAX_PATH] = "unset";
+        EXPECT_EQ(1, DeployUninstaller(&setup, staged));
+        // No longer than "uninst.exe": it fits wherever uninst.exe was checked to fit.
+        EXPECT_EQ(installDir + "\\~u", std::string(staged).substr(0, installDir.size() + 3));
+        EXPECT_GE(installDir.size() + 11, std::string(staged).size());
+        EXPECT_FALSE(FileExists(installDir + "\\uninst.exe"));
+        EXPECT_EQ(1, PlaceUninstaller(&setup, staged));
+        EXPECT_FALSE(FileExists(staged));
+        // Created: the two folders when they were missing, then uninst.exe.
+        ASSERT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
+        EXPECT_EQ(installDir + "\\uninst.exe", setup.CreatedItemList.tail->value.path);
+        // A second one replaces it, and is no creation of its own.
+        ASSERT_EQ(1, DeployUninstaller(&setup, staged));
+        ASSERT_EQ(1, PlaceUninstaller(&setup, staged));
+        EXPECT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
         std::string written;
         ASSERT_TRUE(ReadWholeFile(installDir + "\\uninst.exe", &written));
         EXPECT_TRUE(written == BuiltUninstaller());
@@ -79,7 +95,10 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
         }
         char logPath[MAX_PATH] = "unset";
         EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
-        EXPECT_EQ(folder / "Temp_002.log", logPath);
+        // A name of its own, made new in SetupDir: "Temp_<hex>.log".
+        const std::string prefix = folder / "Temp_";
+        EXPECT_EQ(prefix, std::string(logPath).substr(0, prefix.size()));
+        EXPECT_EQ(".log", std::string(logPath).substr(std::string(logPath).size() - 4));
 
         std::string log;
         ASSERT_TRUE(ReadWholeFile(logPath, &log));
@@ -96,40 +115,42 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
     }
 }
 
-// SetupDir refusing the file (a folder of that name stands in for a read-only medium,
-// since Wine running as root ignores permissions); then also the temporary folder.
-TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndReportsWhenBothRefuse) {
+// SetupDir refusing the file (here a folder that is not there, since Wine running as root
+// ignores permissions); then also the temporary folder: 0, no box (the installation
+// reports it), the system's reason left as the last error, and no path handed back.
+TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndFailsQuietlyWhenBothRefuse) {
     TempFolder folder;
-    std::string blocked = folder / "Temp_002.log";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     std::string temp = folder / "tmp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
-    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
-    GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
+    CSetup setup;
+    CopyText(setup.SetupStrings.SetupDir, kPathSize, (folder / "absent").c_str());
+    char logPath[MAX_PATH];
+    {
+        TempFolderOverride usable(temp);
+        EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
+        EXPECT_EQ(temp + "\\Temp_", std::string(logPath).substr(0, temp.size() + 6));
+        std::string log;
+        EXPECT_TRUE(ReadWholeFile(logPath, &log) && log.size() == 784u);
+    }
+    TempFolderOverride absent(folder / "absent too");
+    EXPECT_EQ(0, WriteUninstallLog(&setup, nullptr, logPath));
+    EXPECT_NE(0u, GetLastError());
+    EXPECT_STREQ("", logPath);
+}
 
+// Two logs written from one folder never share a name, and a file already there (the
+// user's own "Temp_002.log" among them) is never opened.
+TEST(WriteUninstallLog, EachLogGetsANewNameAndExistingFilesStayUntouched) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "Temp_002.log", "à moi"));
     CSetup setup;
     CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
-    char logPath[MAX_PATH];
-    SetEnvironmentVariableA("TMP", temp.c_str());
-    SetEnvironmentVariableA("TEMP", temp.c_str());
-    EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
-    EXPECT_EQ(temp + "\\Temp_002.log", logPath);
-    std::string log;
-    EXPECT_TRUE(ReadWholeFile(logPath, &log) && log.size() == 784u);
-
-    std::string absent = folder / "absent";
-    SetEnvironmentVariableA("TMP", absent.c_str());
-    SetEnvironmentVariableA("TEMP", absent.c_str());
-    {
-        MessageBoxWatcher watcher("Erreur", IDOK);
-        EXPECT_EQ(0, WriteUninstallLog(&setup, nullptr, logPath));
-        ASSERT_TRUE(watcher.Answered());
-        EXPECT_EQ("On ne peut pas créer un fichier log.", watcher.Text());
-    }
-    EXPECT_EQ(blocked, logPath);  // the path the embedding then reports missing
-    SetEnvironmentVariableA("TMP", oldTmp);
-    SetEnvironmentVariableA("TEMP", oldTemp);
+    char first[MAX_PATH], second[MAX_PATH];
+    ASSERT_EQ(1, WriteUninstallLog(&setup, nullptr, first));
+    ASSERT_EQ(1, WriteUninstallLog(&setup, nullptr, second));
+    EXPECT_STRNE(first, second);
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(folder / "Temp_002.log", &bytes) && bytes == "à moi");
 }
 
 TEST(RegisterUninstall, WritesBothNamesAndKeepsOtherValuesOfAnExistingKey) {

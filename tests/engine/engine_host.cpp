@@ -6,7 +6,8 @@
 // Job lines "key=value": the six strings (InstallDir, SetupDir, AppName, DisplayName,
 // GroupName, ExtraString), Title, the option words (NoShortcuts, DesktopShortcut,
 // StartMenuShortcut, ProgramsShortcut), "file=size|folder|name", "item=flag|path",
-// "step=extract|install", "cancelAt=position" with "cancelBy=command|close", "output=path".
+// "step=extract|install", "cancelAt=position" with "cancelBy=command|close", "output=path",
+// "abandon=1" (afterwards, take back what the run created, as quitting the wizard does).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "engine/abandon.h"
 #include "engine/installation.h"
 #include "engine/progress_dialog.h"
 #include "setup/globals.h"
@@ -158,6 +160,7 @@ int main(int argc, char** argv) {
         result = RunInstallation(&g_setup, nullptr);
     }
     UnhookWindowsHookEx(hook);
+    if (job["abandon"] == "1") UndoAbandonedInstallation(&g_setup);
     WriteOutput(job["output"], result);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/text.h"
@@ -72,6 +73,23 @@ bool EmbeddedLog(const std::string& uninstaller, std::string* bytes,
     return true;
 }
 
+// The names in a folder (files and folders), sorted; empty for a missing folder.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> kNothing;
+
 uint32_t Count(const std::string& log) {
     uint32_t count = 0;
     std::memcpy(&count, log.data() + 520, 4);
@@ -93,7 +111,7 @@ TEST(RunInstallation, TwentyFilesEndWithTheLogInsideUninstAndTheKeyRegistered) {
     EXPECT_STREQ("Mon App 1.0", log.data() + 260);
     EXPECT_STREQ("fin du journal", log.data() + 524 + 264 * 21);
     EXPECT_EQ(setup.CopiedItems(), items);  // uninst.exe is never an item
-    EXPECT_FALSE(FileExists(setup.setupDir + "\\Temp_002.log"));
+    EXPECT_EQ(kNothing, Entries(setup.setupDir));  // the log file went after embedding
 
     std::string value;
     ASSERT_TRUE(ReadUninstallValue(setup.appName, "DisplayName", &value));
@@ -131,7 +149,7 @@ TEST_P(CancelledInstallation, KeepsTheCopiedFilesAndMakesNothingRemovable) {
         }
     }
     EXPECT_FALSE(FileExists(setup.Uninstaller()));
-    EXPECT_FALSE(FileExists(setup.setupDir + "\\Temp_002.log"));
+    EXPECT_EQ(kNothing, Entries(setup.setupDir));
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
@@ -187,13 +205,13 @@ TEST(RunInstallation, AProgressDialogThatCannotBeShownIsAFailedCopy) {
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
-// A SetupDir that refuses the log file (on a CD, a read-only share). Running as root
-// under Wine ignores folder permissions, so a folder named "Temp_002.log" blocks it.
+// A SetupDir that refuses the log file (on a CD, a read-only share; here a folder that
+// is not there): the log goes through the temporary folder and is deleted there too.
 TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
     Installation setup(3);
     std::string temp = setup.folder / "tmp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((setup.setupDir + "\\Temp_002.log").c_str(), nullptr));
+    setup.setupDir = setup.folder / "absent";
     ASSERT_TRUE(RanQuietly(RunHost(setup.Host(), setup.Job(), {}, temp), 1));
 
     std::string log;
@@ -201,35 +219,126 @@ TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
     ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
     EXPECT_EQ(784u + 264u * 4, log.size());
     EXPECT_EQ(setup.CopiedItems(), items);
-    EXPECT_FALSE(FileExists(temp + "\\Temp_002.log"));
-    EXPECT_TRUE(FolderExists(setup.setupDir + "\\Temp_002.log"));
+    EXPECT_EQ(kNothing, Entries(temp));
 }
 
-TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndTheRestDone) {
+// Nowhere to write the log: one message says so with the system's reason, the wizard's
+// answer is 0 (no success page), and no entry is registered for an uninstaller without log.
+TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegistered) {
     Installation setup(2);
-    ASSERT_TRUE(CreateDirectoryA((setup.setupDir + "\\Temp_002.log").c_str(), nullptr));
-    HostRun run = RunHost(setup.Host(), setup.Job(), {}, setup.folder / "absent");
+    setup.setupDir = setup.folder / "absent";
+    HostRun run = RunHost(setup.Host(), setup.Job(), {}, setup.folder / "absent too");
 
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(1, run.result);
-    ASSERT_EQ(2u, run.boxes.size());
-    EXPECT_EQ("Erreur", run.boxes[0].caption);
-    EXPECT_EQ("On ne peut pas créer un fichier log.", run.boxes[0].text);
-    EXPECT_EQ("Erreur", run.boxes[1].caption);
-    EXPECT_EQ("Fichier introuvable : " + setup.setupDir + "\\Temp_002.log", run.boxes[1].text);
+    EXPECT_EQ(0, run.result);
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(kTitle, run.boxes[0].caption);
+    const std::string step = "On ne peut pas créer un fichier log.\n\n";
+    EXPECT_EQ(step, run.boxes[0].text.substr(0, step.size()));
+    EXPECT_GT(run.boxes[0].text.size(), step.size());  // the system's reason follows
     std::string log;
-    EXPECT_TRUE(FileExists(setup.Uninstaller()));
     EXPECT_FALSE(ReadResource(setup.Uninstaller(), "RT_DATA", "5000", &log));
-    EXPECT_TRUE(UninstallKeyExists(setup.appName));
+    EXPECT_FALSE(UninstallKeyExists(setup.appName));
+}
+
+// A user's own file named like the old fixed log name, beside the setup program, is
+// neither read, overwritten nor deleted.
+TEST(RunInstallation, AUserFileNamedLikeTheOldLogSurvives) {
+    Installation setup(2);
+    const std::string mine = setup.setupDir + "\\Temp_002.log";
+    ASSERT_TRUE(WriteWholeFile(mine, "mes notes"));
+    ASSERT_TRUE(RanQuietly(RunHost(setup.Host(), setup.Job()), 1));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(mine, &bytes) && bytes == "mes notes");
+    EXPECT_EQ(std::vector<std::string>{"Temp_002.log"}, Entries(setup.setupDir));
+    std::string log;
+    std::vector<RecordedItem> items;
+    ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
+    EXPECT_EQ(setup.CopiedItems(), items);
+}
+
+struct StepFailure {
+    const char* name;
+    const char* blocked;  // a folder made in InstallDir under this name blocks a step
+    const char* message;  // the message's start; the path and the reason follow
+};
+
+class FailedStep : public testing::TestWithParam<StepFailure> {};
+
+// A copy that cannot write a file, or an uninst.exe that cannot be written: one message
+// naming the step, the file and the system's reason; the answer is 0; nothing registered.
+TEST_P(FailedStep, IsReportedOnceWithItsReasonAndIsNoSuccess) {
+    const StepFailure& c = GetParam();
+    Installation setup(3);
+    ASSERT_TRUE(CreateDirectoryA((setup.folder / "Program Files").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(setup.installDir.c_str(), nullptr));
+    const std::string blocked = setup.installDir + "\\" + c.blocked;
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    HostRun run = RunHost(setup.Host(), setup.Job());
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0, run.result);
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(kTitle, run.boxes[0].caption);
+    const std::string start = std::string(c.message) + blocked + "\n\n";
+    EXPECT_EQ(start, run.boxes[0].text.substr(0, start.size()));
+    EXPECT_GT(run.boxes[0].text.size(), start.size());
+    EXPECT_FALSE(UninstallKeyExists(setup.appName));
+    EXPECT_EQ(kNothing, Entries(setup.setupDir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedStep,
+    testing::Values(
+        StepFailure{"CopyOfTheSecondFile", "f1.dat", "On ne peut pas copier le fichier :\n"},
+        StepFailure{"Uninstaller", "uninst.exe",
+                    "On ne peut pas créer le programme de désinstallation :\n"}),
+    [](const testing::TestParamInfo<StepFailure>& info) { return info.param.name; });
+
+// Abandoned after a cancelled copy: every folder this run made (the missing parents of
+// InstallDir included) and every file it created go; a file that was there before the run
+// stays (overwritten, never deleted), and so does its folder.
+TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
+    Installation fresh(4);
+    fresh.installDir = fresh.folder / "Nouveau\\Program Files\\Mon App";
+    HostRun run = RunHost(fresh.Host(), fresh.Job() + "cancelAt=2\nabandon=1\n");
+    ASSERT_TRUE(RanQuietly(run, 0));
+    EXPECT_EQ(3u, run.items.size());  // the log's list itself is left as the copy made it
+    EXPECT_FALSE(FolderExists(fresh.folder / "Nouveau"));
+
+    Installation kept(4);
+    ASSERT_TRUE(CreateDirectoryA((kept.folder / "Program Files").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(kept.installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(kept.installDir + "\\f0.dat", "à moi"));
+    ASSERT_TRUE(WriteWholeFile(kept.installDir + "\\notes.txt", "à moi aussi"));
+    run = RunHost(kept.Host(), kept.Job() + "cancelAt=3\nabandon=1\n");
+    ASSERT_TRUE(RanQuietly(run, 0));
+    EXPECT_EQ((std::vector<std::string>{"f0.dat", "notes.txt"}), Entries(kept.installDir));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes) && bytes == kept.files[0].bytes);
 }
 
 struct RefusalCase {
     const char* name;
-    bool withInstallDir;
+    const char* installDir;  // "*" stands for a new folder below the test's own
     uint32_t noShortcuts;
-    bool withGroup;
+    const char* group;
     const char* message;
 };
+
+const char kNoFolder[] = "Séléctionnez un dossier d'installation des fichiers.";
+const char kNoGroup[] = "Saisissez un nom de groupe pour votre application.";
+const char kNotAbsolute[] =
+    "Saisissez le chemin complet du dossier d'installation, avec sa lettre de lecteur "
+    "(par exemple C:\\Program Files\\Application).";
+const char kForbidden[] =
+    "Le nom du dossier d'installation ne doit pas contenir les caractères / : * ? \" < > |.";
+const char kTooLong[] =
+    "Le chemin du dossier d'installation est trop long pour les fichiers à installer.\n"
+    "Choisissez un dossier dont le chemin est plus court.";
+const char kBadGroup[] =
+    "Le nom de groupe doit être un nom de dossier du menu Démarrer, sans lettre de lecteur, "
+    "sans \\ au début, sans dossier « . » ou « .. » et sans les caractères / : * ? \" < > |.";
 
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 
@@ -241,13 +350,15 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     InitCommonControls();
     CopyText(g_wizardTitle, sizeof g_wizardTitle, kTitle);
     TempFolder folder;
-    std::string installDir = folder / "App";
+    std::string installDir = std::string(c.installDir) == "*" ? folder / "App" : c.installDir;
+    if (std::string(c.installDir) == "long") installDir = folder.Path() + "\\" + std::string(240 - folder.Path().size(), 'L');
     CSetup setup;
-    CopyText(setup.SetupStrings.InstallDir, kPathSize, c.withInstallDir ? installDir.c_str() : "");
-    CopyText(setup.SetupStrings.GroupName, kPathSize, c.withGroup ? "Groupe" : "");
+    CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
+    CopyText(setup.SetupStrings.GroupName, kPathSize, c.group);
     setup.SetupOptions.NoShortcuts = c.noShortcuts;
     FileEntry entry = {};
     CopyText(entry.name, kPathSize, "prog.exe");
+    CopyText(entry.folder, kPathSize, "un sous-dossier");  // 24 characters with the name
     setup.FileList.Append(&entry);
 
     MessageBoxWatcher watcher(kTitle, IDOK);
@@ -255,15 +366,33 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     ASSERT_TRUE(watcher.Answered());
     EXPECT_EQ(c.message, watcher.Text());
     EXPECT_EQ(0, setup.InstalledItemList.Count());
+    EXPECT_EQ(0, setup.CreatedItemList.Count());
     EXPECT_FALSE(FolderExists(installDir));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     testing::Values(
-        RefusalCase{"NoFolder", false, 0, true, "Séléctionnez un dossier d'installation des fichiers."},
-        RefusalCase{"NoFolderWithoutShortcuts", false, 1, false,
-                    "Séléctionnez un dossier d'installation des fichiers."},
-        RefusalCase{"NoGroup", true, 0, false, "Saisissez un nom de groupe pour votre application."},
-        RefusalCase{"NoGroupNeededWithoutShortcuts", true, 1, false, "Pas de fichiers à extraire."}),
+        RefusalCase{"NoFolder", "", 0, "Groupe", kNoFolder},
+        RefusalCase{"NoFolderWithoutShortcuts", "", 1, "", kNoFolder},
+        RefusalCase{"NoGroup", "*", 0, "", kNoGroup},
+        RefusalCase{"NoGroupNeededWithoutShortcuts", "*", 1, "", "Pas de fichiers à extraire."},
+        RefusalCase{"RelativeFolder", "Appli", 1, "", kNotAbsolute},
+        RefusalCase{"DriveWithoutBackslash", "C:Appli", 1, "", kNotAbsolute},
+        RefusalCase{"RootedWithoutDrive", "\\Appli", 1, "", kNotAbsolute},
+        RefusalCase{"ServerWithoutShare", "\\\\serveur", 1, "", kNotAbsolute},
+        RefusalCase{"MissingDrive", "Q:\\Appli", 1, "",
+                    "Le lecteur Q:\\ est introuvable.\nSélectionnez un dossier d'installation sur "
+                    "un autre lecteur."},
+        RefusalCase{"ForbiddenCharacter", "C:\\Appli|x", 1, "", kForbidden},
+        RefusalCase{"SecondColon", "C:\\Appli:x", 1, "", kForbidden},
+        RefusalCase{"TooLongForTheFiles", "long", 1, "", kTooLong},
+        RefusalCase{"GroupClimbingOut", "*", 0, "..\\..\\x", kBadGroup},
+        RefusalCase{"GroupWithDots", "*", 0, "Groupe\\.", kBadGroup},
+        RefusalCase{"GroupWithColon", "*", 0, "a:b", kBadGroup},
+        RefusalCase{"GroupWithDrive", "*", 0, "C:\\Groupe", kBadGroup},
+        RefusalCase{"GroupFromTheRoot", "*", 0, "\\Groupe", kBadGroup},
+        RefusalCase{"GroupWithStar", "*", 0, "Gr*upe", kBadGroup},
+        RefusalCase{"NestedGroupAccepted", "*", 0, "Éditeur\\Groupe .net",
+                    "Pas de fichiers à extraire."}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });

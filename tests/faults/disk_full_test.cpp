@@ -1,5 +1,5 @@
 // The installation folder on a disk that fills up during the copy: no success is claimed,
-// the wizard stays on the summary page, and once space is freed a second "Installer"
+// one message says why, the wizard stays on the summary page, and once space is freed a second "Installer"
 // completes; its uninstaller then removes what both attempts wrote.
 #include <gtest/gtest.h>
 
@@ -42,8 +42,14 @@ TEST(DiskFull, TheCopyEndsWithoutSuccessAndASecondAttemptCompletesAfterSpaceIsFr
     ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + kAppName, process.Id()));
     ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
 
-    // The progress dialog comes and goes; the wizard then answers again, on the summary.
+    // The progress dialog comes and goes; one message names the file and the system's
+    // reason; the wizard then answers again, on the summary.
     const std::string a = installDir + "\\a.bin", b = installDir + "\\données\\b.bin";
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
+    const std::string named = "On ne peut pas copier le fichier :\n" + b + "\n\n";
+    EXPECT_EQ(0u, text.find(named)) << text;
+    EXPECT_GT(text.size(), named.size()) << "the system's reason";
     ASSERT_TRUE(WaitUntil([&] {
         return FileExists(b) && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000);
     }, 120000));

@@ -82,15 +82,20 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     ASSERT_TRUE(wizard.NextTo(kTasks));
     ASSERT_TRUE(wizard.NextTo(kSummary));
 
-    // No file fits below a folder of 259 characters: the copy ends, nothing claims success.
+    // No file fits below a folder of 259 characters: refused before anything is copied.
     ASSERT_TRUE(wizard.Next());
     std::vector<std::string> boxes;
     ASSERT_TRUE(WaitUntil([&] {
         std::string box = AnswerStrayBox(wizard);
         if (!box.empty()) boxes.push_back(box);
-        return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000) && wizard.PageName() == kSummary;
+        return !boxes.empty() && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000) &&
+               wizard.PageName() == kSummary;
     }, 120000));
-    for (const std::string& box : boxes) ADD_FAILURE() << "first attempt: " << box;
+    const std::vector<std::string> refused = {
+        title + "|Le chemin du dossier d'installation est trop long pour les fichiers à "
+                "installer.\nChoisissez un dossier dont le chemin est plus court."};
+    EXPECT_EQ(refused, boxes);
+    EXPECT_FALSE(FolderExists(tooDeep));
     boxes.clear();
 
     ASSERT_TRUE(wizard.BackTo(kTasks));
@@ -115,8 +120,7 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     ASSERT_TRUE(FileExists(uninstaller));
     EXPECT_EQ(displayName, UninstallText(appName, "DisplayName"));
     EXPECT_EQ("\"" + uninstaller + "\"", UninstallText(appName, "UninstallString"));
-    const std::vector<std::string> logged = {"D " + tooDeep, "D " + installDir,
-                                             "F " + installDir + "\\a.exe"};
+    const std::vector<std::string> logged = {"D " + installDir, "F " + installDir + "\\a.exe"};
     EXPECT_EQ(logged, EmbeddedLogItems(uninstaller));
 
     UninstallRun removal = RunUninstaller(uninstaller);

@@ -12,10 +12,18 @@ namespace {
 const char kAppName[] = "Lecture_Seule";
 const char kDisplayName[] = "Lecture Seule 1.0";
 
-std::string TempLogPath() {
+// The uninstall logs left in the temporary folder ("Temp_*.log"): none, once embedded.
+std::vector<std::string> TempLogs() {
     char temp[MAX_PATH] = {};
     GetTempPathA(sizeof temp, temp);
-    return std::string(temp) + "Temp_002.log";
+    std::vector<std::string> logs;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((std::string(temp) + "Temp_*.log").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return logs;
+    do logs.push_back(found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    return logs;
 }
 
 TEST(ReadOnlySetupFolder, InstallsWithItsLogThroughTheTemporaryFolderAndUninstalls) {
@@ -31,6 +39,7 @@ TEST(ReadOnlySetupFolder, InstallsWithItsLogThroughTheTemporaryFolderAndUninstal
     const std::string probe = drive->Root() + "\\essai.txt";
     ASSERT_FALSE(WriteWholeFile(probe, "x")) << "the view must refuse writes";
 
+    const std::vector<std::string> logsBefore = TempLogs();
     {
         SetupProcess process(drive->Root() + "\\setup.exe");
         WizardDriver wizard;
@@ -40,7 +49,7 @@ TEST(ReadOnlySetupFolder, InstallsWithItsLogThroughTheTemporaryFolderAndUninstal
         EXPECT_EQ("", WaitForSuccessOrBox(wizard));
         ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
     }
-    EXPECT_FALSE(FileExists(TempLogPath()));
+    EXPECT_EQ(logsBefore, TempLogs());
     const std::string uninstaller = installDir + "\\uninst.exe";
     const std::vector<std::string> logged = {"D " + installDir, "F " + installDir + "\\programme.exe",
                                              "D " + installDir + "\\doc",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "handles.h"
 #include "installation.h"
 #include "message_box_watcher.h"
@@ -38,27 +39,6 @@ HANDLE HoldOpen(const std::string& path) {
     return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                        nullptr);
 }
-
-// Sets an environment variable of this process (which started programs inherit) for as
-// long as the object lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name(name) {
-        char old[MAX_PATH * 2];
-        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-        had = length > 0 && length < sizeof old;
-        if (had) previous = old;
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableA(name, had ? previous.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name;
-    bool had = false;
-    std::string previous;
-};
 
 std::string WithoutFinalBackslash(std::string path) {
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
@@ -217,7 +197,7 @@ TEST_F(UninstallerRun, TheBatchFileRunsThroughTheInterpreterFromTheTemporaryFold
     ASSERT_TRUE(CopyFileA(built.c_str(), probe.c_str(), FALSE));
     MakeEntries(installDir, {"app.exe"});
     {
-        ScopedVariable comspec("COMSPEC", probe);
+        EnvironmentOverride comspec("COMSPEC", probe);
         HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
         ASSERT_TRUE(success);
         PressDialogButton(success, IDOK);

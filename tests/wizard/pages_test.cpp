@@ -56,8 +56,8 @@ const Row kFolderRows[] = {
                 "Sélectionnez un répértoire où les fichiers doivent être installés."),
     {"Static", "L'assistant va installer Outil_Demo dans le dossier suivant :", V, 0, 0, 40, 80,
      400, 0, 16, 0, kDefault},
-    {"Edit", "C:\\Outils\\Démo", V, WS_EX_CLIENTEDGE, 4100, 40, 100, 340, 0, 20, 0, kDefault},
-    {"Button", "Parcourir", V, 0, 4101, 390, 100, 70, 0, 21, 0, kDefault},
+    {"Edit", "C:\\Outils\\Démo", V | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 4100, 40, 100, 340, 0, 20, 0, kDefault},
+    {"Button", "Parcourir", V | WS_TABSTOP, 0, 4101, 390, 100, 70, 0, 21, 0, kDefault},
 };
 
 const Row kStartMenuRows[] = {
@@ -67,10 +67,10 @@ const Row kStartMenuRows[] = {
      "L'assistant va créer les raccourcis des programmes dans le groupe du menu Démarrer "
      "suivant:",
      V, 0, 0, 40, 80, 340, 0, 34, 0, kDefault},
-    {"Edit", "Groupe Démo", V, WS_EX_CLIENTEDGE, 4200, 40, 115, 340, 0, 20, 0, kDefault},
-    {"Button", " Créer un raccourcis programme dans le menu Démarrer.", V | BS_AUTOCHECKBOX, 0,
+    {"Edit", "Groupe Démo", V | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 4200, 40, 115, 340, 0, 20, 0, kDefault},
+    {"Button", " Créer un raccourcis programme dans le menu Démarrer.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
      4201, 40, 145, 350, 0, 20, 0, kDefault},
-    {"Button", " Créer un raccourcis programme dans le menu Programme.", V | BS_AUTOCHECKBOX, 0,
+    {"Button", " Créer un raccourcis programme dans le menu Programme.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
      4202, 40, 165, 350, 0, 20, 0, kDefault},
 };
 
@@ -78,7 +78,7 @@ const Row kTasksRows[] = {
     HEADER_ROWS("Tâches supplémentaires",
                 "Séléctionnez les tâches supplémentaires que doivent éffectuer."),
     {"Static", "Icônes supplémentaires :", V, 0, 0, 40, 80, 340, 0, 16, 0, kHeading},
-    {"Button", " Créer une icône sur le bureau.", V | BS_AUTOCHECKBOX, 0, 4300, 40, 105, 350, 0,
+    {"Button", " Créer une icône sur le bureau.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 4300, 40, 105, 350, 0,
      20, 0, kDefault},
     {"Static", "Association fichier :", 0, 0, 0, 40, 140, 340, 0, 16, 0, kNone},
     {"Static", "Séléctionnez les extensions de fichier associées à votre programme :", 0, 0, 0,
@@ -95,7 +95,7 @@ const Row kSummaryRows[] = {
     {"Edit",
      "Dossier d'installation:\r\n   C:\\Outils\\Démo\r\n\r\nRaccourcis à créer:\r\n   Icône sur "
      "le bureau.\r\n   Raccourcis menu programme.\r\n",
-     V | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 4500, 40, 95,
+     V | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 4500, 40, 95,
      350, 0, 200, 0, kDefault},
 };
 
@@ -159,7 +159,10 @@ TEST_P(PageControls, MatchTheirTable) {
     GetClientRect(wizard.Dialog(), &dialogClient);
     EXPECT_EQ(dialogClient.right, client.right);
     EXPECT_EQ(dialogClient.bottom - 46, client.bottom);
-    EXPECT_EQ(0, GetWindowLongA(wizard.Page(), GWL_EXSTYLE));
+    // A control parent, so that the dialog's Tab reaches the page's controls.
+    EXPECT_EQ(WS_EX_CONTROLPARENT, GetWindowLongA(wizard.Page(), GWL_EXSTYLE));
+    // The page comes first in the dialog's tab order, before Back, Next and Annuler.
+    EXPECT_EQ(wizard.Page(), GetWindow(wizard.Dialog(), GW_CHILD));
 
     size_t index = 0;
     for (HWND child = GetWindow(wizard.Page(), GW_CHILD); child;
@@ -175,6 +178,10 @@ TEST_P(PageControls, MatchTheirTable) {
         EXPECT_EQ(WS_CHILD | row.style, style) << std::hex << style;
         EXPECT_EQ(row.exStyle, static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)));
         EXPECT_EQ(row.id, GetDlgCtrlID(child));
+        // A single-line path or name box takes as much as its 260-byte slot holds.
+        if (lstrcmpiA(className, "Edit") == 0 && !(row.style & ES_MULTILINE)) {
+            EXPECT_EQ(259, SendMessageA(child, EM_GETLIMITTEXT, 0, 0));
+        }
         RECT box;
         GetWindowRect(child, &box);
         MapWindowPoints(nullptr, wizard.Page(), reinterpret_cast<POINT*>(&box), 2);

@@ -130,3 +130,186 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kNotAbsolute[] =
+    "Saisissez le chemin complet du dossier d'installation, avec sa lettre de lecteur "
+    "(par exemple C:\\Program Files\\Application).";
+const char kBadGroup[] =
+    "Le nom de groupe doit être un nom de dossier du menu Démarrer, sans lettre de lecteur, "
+    "sans \\ au début, sans dossier « . » ou « .. » et sans les caractères / : * ? \" < > |.";
+
+// Types into a page's box and waits until the box shows it.
+void TypeAndCheck(const WizardDriver& wizard, int id, const std::string& text) {
+    wizard.Type(id, text);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(id) == text; }));
+}
+
+// A folder or group the copy cannot use is refused on "Installer" with its own message;
+// the summary page stays, and the pages keep what the user typed.
+TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
+    TempFolder folder;
+    PackedApp app = Described(folder, "Essai_Refus", "Refus", "Groupe");
+    std::string setup = MakeSetup(folder, &app);
+    ASSERT_FALSE(setup.empty());
+    SetupProcess process(setup);
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Essai_Refus", process.Id()));
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    const std::string good = folder / "Refus";
+    const struct {
+        std::string folder, group;
+        std::string message;
+    } cases[] = {
+        {"Appli", "Groupe", kNotAbsolute},
+        {"Q:\\Appli", "Groupe",
+         "Le lecteur Q:\\ est introuvable.\nSélectionnez un dossier d'installation sur un autre "
+         "lecteur."},
+        {good, "..\\..\\x", kBadGroup},
+        {good, "a:b", kBadGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " | " + c.group);
+        ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, 4100, c.folder));
+        ASSERT_TRUE(wizard.NextTo(kStartMenu));
+        ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, 4200, c.group));
+        ASSERT_TRUE(wizard.NextTo(kTasks));
+        ASSERT_TRUE(wizard.NextTo(kSummary));
+        HWND summary = wizard.Page();
+        ASSERT_TRUE(wizard.Next());
+        std::string text;
+        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
+        EXPECT_EQ(c.message, text);
+        EXPECT_EQ(summary, wizard.Page());
+        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+        ASSERT_TRUE(wizard.BackTo(kTasks));
+        ASSERT_TRUE(wizard.BackTo(kStartMenu));
+        EXPECT_EQ(c.group, wizard.Text(4200));
+        ASSERT_TRUE(wizard.BackTo(kFolder));
+        EXPECT_EQ(c.folder, wizard.Text(4100));
+    }
+    EXPECT_FALSE(FolderExists(good));
+    EXPECT_FALSE(FolderExists(folder / "Appli"));
+    QuitWithYes(wizard, &process);
+}
+
+void PressKey(HWND window, WPARAM key) {
+    PostMessageA(window, WM_KEYDOWN, key, 1);
+    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+}
+
+// Escape in the read-only summary box (a multi-line edit, which asks its parent to close)
+// is Annuler: the question comes, No keeps the page whole and working, Yes quits.
+TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
+    TempFolder folder;
+    std::string setup = MakeSetup(folder, nullptr);
+    ASSERT_FALSE(setup.empty());
+    SetupProcess process(setup);
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Mon_Application", process.Id()));
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    HWND page = wizard.Page();
+    for (int escape = 0; escape < 2; ++escape) {
+        PressKey(wizard.Control(4500), VK_ESCAPE);
+        std::string text;
+        ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
+        EXPECT_EQ(kQuitQuestion, text);
+        EXPECT_TRUE(IsWindow(page));
+        EXPECT_EQ(page, wizard.Page());
+        EXPECT_EQ(kSummary, wizard.PageName());
+    }
+    ASSERT_TRUE(wizard.BackTo(kFolder));  // the buttons still work
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    PressKey(wizard.Control(4500), VK_ESCAPE);
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, nullptr));
+    EXPECT_TRUE(process.WaitForExit());
+    EXPECT_EQ(0u, process.ExitCode());
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+void SendKey(WORD key, bool shift) {
+    INPUT inputs[4];
+    ZeroMemory(inputs, sizeof inputs);
+    int count = 0;
+    auto add = [&](WORD vk, DWORD flags) {
+        inputs[count].type = INPUT_KEYBOARD;
+        inputs[count].ki.wVk = vk;
+        inputs[count].ki.dwFlags = flags;
+        ++count;
+    };
+    if (shift) add(VK_SHIFT, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
+    SendInput(count, inputs, sizeof(INPUT));
+}
+
+// Where the keyboard focus is: the id of a page control ("page 4100") or of a button.
+std::string FocusName(const WizardDriver& wizard) {
+    HWND focus = FocusOf(wizard.Dialog());
+    if (!focus) return "none";
+    int id = GetDlgCtrlID(focus);
+    return (GetParent(focus) == wizard.Page() ? "page " : "button ") + std::to_string(id);
+}
+
+// With the keyboard alone: Tab and Shift+Tab go round the page's controls and the three
+// buttons in order, Space toggles a check box, and the path boxes take long texts.
+TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
+    TempFolder folder;
+    PackedApp app = Described(folder, "Essai_Clavier", "Clavier", "Groupe");
+    std::string setup = MakeSetup(folder, &app);
+    ASSERT_FALSE(setup.empty());
+    SetupProcess process(setup);
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Essai_Clavier", process.Id()));
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+    SetForegroundWindow(wizard.Dialog());
+    ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == "button 1000"; }))
+        << FocusName(wizard);
+    SendKey(VK_SPACE, false);  // Suivant
+    ASSERT_TRUE(wizard.WaitForPage(kFolder));
+
+    const std::vector<std::string> round = {"button 1000", "button 2", "page 4100", "page 4101",
+                                            "button 1001"};
+    for (size_t i = 0; i < round.size(); ++i) {
+        ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == round[i]; }))
+            << "Tab " << i << ": " << FocusName(wizard);
+        SendKey(VK_TAB, false);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == round[0]; })) << FocusName(wizard);
+    for (size_t i = round.size(); i-- > 0;) {
+        SendKey(VK_TAB, true);
+        ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == round[i]; }))
+            << "Shift+Tab " << i << ": " << FocusName(wizard);
+    }
+
+    // Typed into the folder box, beyond its visible width, up to 259 characters.
+    const std::string typed = folder.Path() + "\\" + std::string(300, 'd');
+    HWND edit = wizard.Control(4100);
+    wizard.Type(4100, "");
+    for (char c : typed) PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == typed.substr(0, 259); }))
+        << wizard.Text(4100).size();
+
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    ASSERT_EQ("button 1000", FocusName(wizard));  // the focus stays on Suivant
+    for (const char* name : {"button 2", "page 4200", "page 4201"}) {
+        SendKey(VK_TAB, false);
+        ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == name; })) << FocusName(wizard);
+    }
+    EXPECT_FALSE(wizard.Checked(4201));
+    SendKey(VK_SPACE, false);
+    EXPECT_TRUE(WaitUntil([&] { return wizard.Checked(4201); }));
+    QuitWithYes(wizard, &process);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// An installation the user abandons leaves the disk as it found it: after a full disk,
+// after Cancel in the progress dialog, after an uninst.exe that cannot be written. Each
+// failure is told in one message; quitting the wizard then takes back what the run made.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <memory>
+
+#include "faults_support.h"
+
+namespace {
+
+const char kCopyFailed[] = "On ne peut pas copier le fichier :\n";
+const char kUninstallerFailed[] = "On ne peut pas créer le programme de désinstallation :\n";
+
+// Every folder and file below `root`, with the bytes of each file ("<folder>" for folders).
+void Snapshot(const std::string& root, std::map<std::string, std::string>* tree) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((root + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName, path = root + "\\" + name;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            (*tree)[path] = "<folder>";
+            Snapshot(path, tree);
+        } else {
+            ReadWholeFile(path, &(*tree)[path]);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    Snapshot(root, &tree);
+    return tree;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// From the summary page after a failure: Annuler, Yes, and the process's end.
+void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process) {
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000); }));
+    EXPECT_EQ(kSummary, wizard.PageName());
+    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, process));
+}
+
+TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    std::unique_ptr<ScratchDrive> drive(ScratchDrive::SmallDisk('u', "2m"));
+    if (!drive->Mounted()) GTEST_SKIP() << "no small disk could be mounted: " << drive->Refusal();
+    const std::string installDir = drive->Root() + "\\Appli\\Niveau";
+    TempFolder folder;
+    PackedApp app{"Abandon_Plein", "Abandon Plein 1.0", drive->Root(), "Appli\\Niveau", "", true,
+                  {{"a.bin", ""}, {"b.bin", "données"}, {"c.bin", "données"}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(300000, 1), PatternBytes(300000, 2),
+                                             PatternBytes(300000, 3)}).empty());
+    ULARGE_INTEGER available{}, total{}, free{};
+    GetDiskFreeSpaceExA((drive->Root() + "\\").c_str(), &available, &total, &free);
+    ASSERT_GT(available.QuadPart, 458192u);
+    ASSERT_TRUE(WriteWholeFile(drive->Root() + "\\remplissage.bin",
+                               std::string(available.QuadPart - 450000, 'x')));
+    ASSERT_TRUE(WriteWholeFile(drive->Root() + "\\à moi.txt", "mes données"));
+    const auto before = Tree(drive->Root());
+
+    SetupProcess process(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Abandon_Plein", process.Id()));
+    ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
+    const std::string start = kCopyFailed + installDir + "\\données\\b.bin\n\n";
+    EXPECT_TRUE(StartsWith(text, start)) << text;
+    EXPECT_GT(text.size(), start.size()) << "the system's reason";
+    ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
+
+    EXPECT_EQ(before, Tree(drive->Root()));
+    EXPECT_FALSE(UninstallKeyPresent("Abandon_Plein"));
+}
+
+TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
+    TempFolder folder, target;
+    const std::string installDir = target / "Existant\\Nouveau\\Profond";
+    PackedApp app{"Abandon_Annule", "Abandon Annulé 1.0", target.Path(), "Existant\\Nouveau\\Profond",
+                  "", true, {}};
+    std::vector<std::string> contents;
+    const int kFiles = 3000;  // long enough a copy to press Cancel half-way through it
+    for (int i = 0; i < kFiles; ++i) {
+        app.files.push_back({"f" + std::to_string(i) + ".txt", i % 2 ? "sous\\dossier" : ""});
+        contents.push_back("fichier " + std::to_string(i));
+    }
+    ASSERT_FALSE(PackWithFiles(folder, app, contents).empty());
+    ASSERT_TRUE(CreateDirectoryA((target / "Existant").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(target / "Existant\\à moi.txt", "mes données"));
+    const auto before = Tree(target.Path());
+    const auto setupFolder = Tree(folder.Path());
+
+    SetupProcess process(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Abandon_Annule", process.Id()));
+    ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
+    HWND progress = wizard.WaitForOtherDialog(60000);
+    ASSERT_NE(nullptr, progress);
+    DWORD_PTR position = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        SendMessageTimeoutA(GetDlgItem(progress, 1010), PBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &position);
+        return position >= 10 || !IsWindow(progress);
+    }, 60000));
+    PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(progress); }, 60000));
+    ASSERT_TRUE(FolderExists(installDir)) << "the copy had begun";
+    EXPECT_FALSE(FileExists(installDir + "\\f" + std::to_string(kFiles - 1) + ".txt"))
+        << "Cancel came too late to stop the copy";
+    EXPECT_EQ("", AnswerStrayBox(wizard)) << "Cancel says nothing";
+    ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
+
+    EXPECT_EQ(before, Tree(target.Path()));
+    EXPECT_EQ(setupFolder, Tree(folder.Path()));
+    EXPECT_FALSE(UninstallKeyPresent("Abandon_Annule"));
+}
+
+TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
+    TempFolder folder, target;
+    const std::string installDir = target / "Appli";
+    PackedApp app{"Abandon_Uninst", "Abandon Uninst 1.0", target.Path(), "Appli", "", true,
+                  {{"programme.exe", ""}, {"aide.txt", "doc"}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(5000, 4), "Aide"}).empty());
+    // A folder named uninst.exe stands where the uninstaller would go.
+    ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((installDir + "\\uninst.exe").c_str(), nullptr));
+    const auto before = Tree(target.Path());
+
+    SetupProcess process(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Abandon_Uninst", process.Id()));
+    ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
+    const std::string start = kUninstallerFailed + installDir + "\\uninst.exe\n\n";
+    EXPECT_TRUE(StartsWith(text, start)) << text;
+    EXPECT_GT(text.size(), start.size()) << "the system's reason";
+    EXPECT_TRUE(FileExists(installDir + "\\doc\\aide.txt"));  // copied, not yet taken back
+    ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
+
+    EXPECT_EQ(before, Tree(target.Path()));
+    EXPECT_FALSE(UninstallKeyPresent("Abandon_Uninst"));
+}
+
+}  // namespace
