@@ -179,22 +179,11 @@ TEST(RegisterUninstall, WritesBothNamesAndKeepsOtherValuesOfAnExistingKey) {
             EXPECT_TRUE(ReadUninstallValue(appName, "Comments", &value));
             EXPECT_EQ(std::string("Éditeur", 8), value);
         }
-        DeleteUninstallKey(appName);
+        RemoveUninstallKey(appName);
     }
 }
 
 namespace {
-
-// A DWORD value of the application's uninstall key; -1 when absent or of another type.
-long long ReadDwordValue(const std::string& appName, const char* name) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_READ, &key))
-        return -1;
-    DWORD data = 0, size = sizeof data, type = 0;
-    LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS && type == REG_DWORD && size == 4 ? data : -1;
-}
 
 std::string Text(const char* text) { return std::string(text, std::strlen(text) + 1); }
 
@@ -243,10 +232,10 @@ TEST(RegisterUninstall, DescribesTheEntryForTheInstalledProgramsList) {
         EXPECT_TRUE(ReadUninstallValue(appName, "DisplayVersion", &value));
         EXPECT_EQ(Text("1.0.0.0"), value);
         EXPECT_FALSE(ReadUninstallValue(appName, "Publisher", &value));
-        EXPECT_EQ(c.kib, ReadDwordValue(appName, "EstimatedSize"));
-        EXPECT_EQ(1, ReadDwordValue(appName, "NoModify"));
-        EXPECT_EQ(1, ReadDwordValue(appName, "NoRepair"));
-        DeleteUninstallKey(appName);
+        EXPECT_EQ(c.kib, UninstallDword(appName, "EstimatedSize"));
+        EXPECT_EQ(1, UninstallDword(appName, "NoModify"));
+        EXPECT_EQ(1, UninstallDword(appName, "NoRepair"));
+        RemoveUninstallKey(appName);
     }
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 const char kProgressCaption[] = "Extraction fichiers...";
-const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const DWORD kHostTimeoutMs = 120000;
 
 struct BoxSearch {
@@ -154,35 +153,6 @@ testing::AssertionResult RanQuietly(const HostRun& run, int result) {
     if (!run.boxes.empty())
         return testing::AssertionFailure() << "message box \"" << run.boxes[0].text << "\"";
     return testing::AssertionSuccess();
-}
-
-std::string UninstallKeyPath(const std::string& appName) {
-    return std::string(kUninstallRoot) + "\\" + appName;
-}
-
-bool ReadUninstallValue(const std::string& appName, const char* value, std::string* text) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_READ, &key))
-        return false;
-    char data[1024] = {};
-    DWORD size = sizeof data, type = 0;
-    LONG status = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ) return false;
-    text->assign(data, size);  // the terminator included: its size is checked too
-    return true;
-}
-
-bool UninstallKeyExists(const std::string& appName) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_READ, &key))
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void DeleteUninstallKey(const std::string& appName) {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str());
 }
 
 std::string UniqueName(const std::string& stem) {

@@ -12,6 +12,7 @@
 
 #include "resource_reader.h"
 #include "temp_folder.h"
+#include "uninstall_key.h"
 
 struct RecordedItem {
     unsigned flag;
@@ -60,12 +61,6 @@ HostRun RunHost(const std::string& host, const std::string& job,
 
 // The host ended by itself with `result` and showed no message box.
 testing::AssertionResult RanQuietly(const HostRun& run, int result);
-
-// The uninstall key of an application (32-bit view, as the programs see it).
-std::string UninstallKeyPath(const std::string& appName);
-bool ReadUninstallValue(const std::string& appName, const char* value, std::string* text);
-bool UninstallKeyExists(const std::string& appName);
-void DeleteUninstallKey(const std::string& appName);
 
 // A name no other run or test uses, for keys and shortcuts that live outside temp folders.
 std::string UniqueName(const std::string& stem);

@@ -34,7 +34,7 @@ struct Installation {
         for (size_t i = 0; i < fileCount; ++i)
             files.push_back({"", "f" + std::to_string(i) + ".dat", SampleBytes(500 + i, unsigned(i))});
     }
-    ~Installation() { DeleteUninstallKey(appName); }
+    ~Installation() { RemoveUninstallKey(appName); }
 
     std::string Job() const {
         return std::string("step=install\nTitle=") + kTitle + "\nNoShortcuts=1\nAppName=" +

@@ -82,7 +82,7 @@ TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
     EXPECT_EQ(before, Tree(drive->Root()));
-    EXPECT_FALSE(UninstallKeyPresent("Abandon_Plein"));
+    EXPECT_FALSE(UninstallKeyExists("Abandon_Plein"));
 }
 
 TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
@@ -123,7 +123,7 @@ TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
 
     EXPECT_EQ(before, Tree(target.Path()));
     EXPECT_EQ(setupFolder, Tree(folder.Path()));
-    EXPECT_FALSE(UninstallKeyPresent("Abandon_Annule"));
+    EXPECT_FALSE(UninstallKeyExists("Abandon_Annule"));
 }
 
 TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
@@ -150,7 +150,7 @@ TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
     EXPECT_EQ(before, Tree(target.Path()));
-    EXPECT_FALSE(UninstallKeyPresent("Abandon_Uninst"));
+    EXPECT_FALSE(UninstallKeyExists("Abandon_Uninst"));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(DiskFull, TheCopyEndsWithoutSuccessAndASecondAttemptCompletesAfterSpaceIsFr
     EXPECT_EQ("Installer", wizard.ButtonText(1000));
     EXPECT_FALSE(FileExists(installDir + "\\données\\c.bin"));
     EXPECT_FALSE(FileExists(installDir + "\\uninst.exe"));
-    EXPECT_FALSE(UninstallKeyPresent(kAppName));
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
 
     ASSERT_TRUE(DeleteFileA(filler.c_str()));
     ASSERT_TRUE(wizard.Next());
@@ -74,13 +74,13 @@ TEST(DiskFull, TheCopyEndsWithoutSuccessAndASecondAttemptCompletesAfterSpaceIsFr
         "D " + installDir,   "F " + a, "D " + installDir + "\\données", "F " + b,
         "F " + a,            "F " + b, "F " + installDir + "\\données\\c.bin"};
     EXPECT_EQ(logged, EmbeddedLogItems(uninstaller));
-    EXPECT_TRUE(UninstallKeyPresent(kAppName));
+    EXPECT_TRUE(UninstallKeyExists(kAppName));
 
     UninstallRun removal = RunUninstaller(uninstaller);
     EXPECT_EQ(ExpectedBoxes(kDisplayName), removal.boxes);
     EXPECT_TRUE(removal.ended);
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
-    EXPECT_FALSE(UninstallKeyPresent(kAppName));
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
     RemoveUninstallKey(kAppName);
 }

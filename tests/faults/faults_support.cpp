@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const DWORD kScriptWait = 60000;
 
 std::string WindowsPathOfUnix(const std::string& unixPath) {
@@ -164,39 +163,6 @@ std::vector<std::string> ExpectedBoxes(const std::string& displayName) {
     return {caption + "|Etes-vous certain de vouloir désinstaller totalement " + displayName +
                 " et tous ses composants ?",
             caption + "|" + displayName + " a été désinstallé avec succès de votre ordinateur."};
-}
-
-// Below the Uninstall key, opened first: Wine's ANSI registry calls refuse a path above
-// 260 characters, and the Uninstall key with a long AppName makes one.
-HKEY OpenUninstallRoot() {
-    HKEY root = nullptr;
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_READ | KEY_WRITE, &root);
-    return root;
-}
-
-bool UninstallKeyPresent(const std::string& appName) {
-    HKEY root = OpenUninstallRoot(), key = nullptr;
-    bool present = RegOpenKeyExA(root, appName.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (key) RegCloseKey(key);
-    RegCloseKey(root);
-    return present;
-}
-
-LONG UninstallValue(const std::string& appName, const char* name, std::string* text) {
-    HKEY root = OpenUninstallRoot();
-    char value[1024] = {};
-    DWORD size = sizeof value - 1;
-    LONG error = RegGetValueA(root, appName.c_str(), name, RRF_RT_ANY, nullptr, text ? value : nullptr,
-                              text ? &size : nullptr);
-    if (text) *text = error ? "" : value;
-    RegCloseKey(root);
-    return error;
-}
-
-void RemoveUninstallKey(const std::string& appName) {
-    HKEY root = OpenUninstallRoot();
-    RegDeleteKeyA(root, appName.c_str());
-    RegCloseKey(root);
 }
 
 bool WaitForNoSelfDeleteBatch() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "uninstall_key.h"
 
 // A drive of the Wine prefix backed by a filesystem mounted for one test by
 // scratch_mount.sh: a tmpfs of a given size, or a read-only view of a folder. Unmounted
@@ -63,11 +64,6 @@ UninstallRun RunUninstaller(const std::string& uninstaller);
 // The two boxes of a sound run: the question and the success message.
 std::vector<std::string> ExpectedBoxes(const std::string& displayName);
 
-bool UninstallKeyPresent(const std::string& appName);
-// A value of the application's uninstall key into
-// `text` when given; the registry's error code.
-LONG UninstallValue(const std::string& appName, const char* name, std::string* text);
-void RemoveUninstallKey(const std::string& appName);
 
 // True once no self-removal batch file ("ds1" and five hexadecimal digits, in the
 // temporary folder) is left: every earlier removal has ended.

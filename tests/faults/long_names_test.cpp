@@ -22,12 +22,6 @@ std::string FolderOfLength(const std::string& base, size_t length) {
     return folder.substr(0, length);
 }
 
-std::string UninstallText(const std::string& appName, const char* name) {
-    std::string text;
-    UninstallValue(appName, name, &text);
-    return text;
-}
-
 // One character more than a slot holds, or a name Windows refuses (a file, folder or key
 // name above 255 characters, "<AppName>.lnk" included), never becomes a setup.exe.
 TEST(LongNames, WhatCannotWorkIsRefusedByThePacker) {
@@ -133,7 +127,7 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     EXPECT_TRUE(removal.ended);
     EXPECT_EQ(0u, removal.exitCode);
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(target / "Dossier dddddddddddd"); }, 60000));
-    EXPECT_FALSE(UninstallKeyPresent(appName));
+    EXPECT_FALSE(UninstallKeyExists(appName));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
 }
 

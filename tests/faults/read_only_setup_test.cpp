@@ -59,7 +59,7 @@ TEST(ReadOnlySetupFolder, InstallsWithItsLogThroughTheTemporaryFolderAndUninstal
     UninstallRun removal = RunUninstaller(uninstaller);
     EXPECT_EQ(ExpectedBoxes(kDisplayName), removal.boxes);
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
-    EXPECT_FALSE(UninstallKeyPresent(kAppName));
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
     RemoveUninstallKey(kAppName);
 }

@@ -54,7 +54,7 @@ TEST(Reinstall, TheSameApplicationWithFewerFilesThenOneRemovalLeavesNothing) {
     UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
     EXPECT_EQ(ExpectedBoxes("Deux Fois 2.0"), removal.boxes);
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(dir); }, 60000));
-    EXPECT_FALSE(UninstallKeyPresent(kAppName));
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
     RemoveUninstallKey(kAppName);
 }
@@ -102,7 +102,7 @@ TEST(Reinstall, AnotherApplicationsFolderIsRefusedBeforeCopying) {
     QuitWithYes(wizard, &process);
     std::string after;
     EXPECT_TRUE(ReadWholeFile(installed + "\\uninst.exe", &after) && after == before);
-    EXPECT_FALSE(UninstallKeyPresent("Seconde_Appli"));
+    EXPECT_FALSE(UninstallKeyExists("Seconde_Appli"));
 
     UninstallRun removal = RunUninstaller(installed + "\\uninst.exe");
     EXPECT_EQ(ExpectedBoxes("Première 1.0"), removal.boxes);

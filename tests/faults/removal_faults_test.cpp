@@ -63,7 +63,7 @@ protected:
         EXPECT_EQ(ExpectedBoxes(kDisplayName), run.boxes);
         EXPECT_TRUE(run.ended);
         EXPECT_EQ(0u, run.exitCode);
-        EXPECT_FALSE(UninstallKeyPresent(kAppName));
+        EXPECT_FALSE(UninstallKeyExists(kAppName));
     }
     std::string In(const std::string& relative) const { return installDir + "\\" + relative; }
 
@@ -88,7 +88,7 @@ TEST_F(InstalledApp, AFileInUseKeepsTheRemovalOpenUntilASecondRunFinishesIt) {
                   "puis lancez à nouveau la désinstallation.",
               first.boxes[1]);
     EXPECT_TRUE(first.ended);
-    EXPECT_TRUE(UninstallKeyPresent(kAppName));
+    EXPECT_TRUE(UninstallKeyExists(kAppName));
     const std::set<std::string> left = {"données", "données\\réglages.ini", "uninst.exe"};
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
     EXPECT_EQ(left, Tree(installDir));

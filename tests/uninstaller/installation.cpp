@@ -10,14 +10,6 @@
 #include "utilities.h"
 #include "string_sink.h"
 
-namespace {
-
-std::string KeyPath(const std::string& appName) {
-    return std::string(kUninstallRoot) + "\\" + appName;
-}
-
-}  // namespace
-
 std::string ComposeLog(const std::string& appName, const std::string& displayName,
                        const std::vector<LogRow>& rows) {
     UninstallLogNames names{};
@@ -63,31 +55,6 @@ bool BreakDialogTemplate(const std::string& exe) {
                                     MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), words.data(),
                                     static_cast<DWORD>(words.size() * sizeof(WORD)));
     return EndUpdateResourceA(update, !replaced) && replaced;
-}
-
-bool CreateUninstallKey(const std::string& appName, const std::string& displayName) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str(), 0, nullptr, 0, KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    RegSetValueExA(key, "DisplayName", 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(displayName.c_str()),
-                   static_cast<DWORD>(displayName.size() + 1));
-    RegCloseKey(key);
-    return true;
-}
-
-bool UninstallKeyExists(const std::string& appName) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str(), 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void DeleteUninstallKeyForTest(const std::string& appName) {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyPath(appName).c_str());
 }
 
 std::string UniqueAppName(const char* tag) {

@@ -11,9 +11,8 @@
 
 #include "processes.h"
 #include "temp_folder.h"
+#include "uninstall_key.h"
 #include "wait.h"
-
-const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 struct LogRow {
     std::string path;
@@ -33,9 +32,6 @@ bool PlaceUninstaller(const std::string& exe, const std::string& log, bool embed
 // Replaces the removal dialog's template in the copy by one the system cannot make.
 bool BreakDialogTemplate(const std::string& exe);
 
-bool CreateUninstallKey(const std::string& appName, const std::string& displayName);
-bool UninstallKeyExists(const std::string& appName);
-void DeleteUninstallKeyForTest(const std::string& appName);
 
 // A name no other test uses, so that cases never share a key.
 std::string UniqueAppName(const char* tag);

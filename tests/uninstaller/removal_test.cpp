@@ -54,7 +54,7 @@ void Fill(CUninstall* uninstall, const std::string& appName, const std::vector<L
 
 class Removal : public ::testing::Test {
 protected:
-    void TearDown() override { DeleteUninstallKeyForTest(appName); }
+    void TearDown() override { RemoveUninstallKey(appName); }
     std::string In(const std::string& relative) const { return root / relative; }
 
     TempFolder root;
@@ -161,7 +161,7 @@ TEST_F(Removal, ALongApplicationNameNeverDeletesTheKeyItsCutPathWouldName) {
 
     EXPECT_EQ(1, DeleteUninstallKey(&uninstall));
     EXPECT_TRUE(UninstallKeyExists(cutName));
-    DeleteUninstallKeyForTest(cutName);
+    RemoveUninstallKey(cutName);
 }
 
 TEST(UninstallObject, StartsWithItsDefaultsAndNothingLoaded) {

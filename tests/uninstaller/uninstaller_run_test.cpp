@@ -52,7 +52,7 @@ protected:
         WaitForNoSelfDeleteBatch(kLongWait);
         CreateDirectoryA(installDir.c_str(), nullptr);
     }
-    void TearDown() override { DeleteUninstallKeyForTest(appName); }
+    void TearDown() override { RemoveUninstallKey(appName); }
 
     std::string In(const std::string& relative) const { return installDir + "\\" + relative; }
     std::string Caption() const { return "Désinstallation de " + display; }

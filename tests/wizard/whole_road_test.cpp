@@ -11,6 +11,7 @@
 #include "e2e_support.h"
 #include "handles.h"
 #include "message_box_watcher.h"
+#include "uninstall_key.h"
 #include "version_resource.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 const char kAppName[] = "Route_Complete";
 const char kDisplayName[] = "Route Complète 1.0";
 const char kGroup[] = "Groupe Route";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Route_Complete";
 
 struct AppFile {
     const char* name;
@@ -50,30 +50,6 @@ std::string ShortcutTarget(const std::string& link) {
     char target[MAX_PATH] = {};
     shellLink->GetPath(target, sizeof target, nullptr, 0);
     return target;
-}
-
-std::string RegistryText(HKEY key, const char* name) {
-    char value[1024] = {};
-    DWORD size = sizeof value - 1, type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ||
-        type != REG_SZ)
-        return "<missing>";
-    return value;
-}
-
-bool UninstallKeyExists() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key)) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-long long RegistryDword(HKEY key, const char* name) {
-    DWORD value = 0, size = sizeof value, type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ||
-        type != REG_DWORD)
-        return -1;
-    return value;
 }
 
 class WholeRoad : public ::testing::Test {
@@ -152,23 +128,19 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
     for (const std::string& link : shortcuts)
         EXPECT_EQ(installDir + "\\programme.exe", ShortcutTarget(link)) << link;
     {
-        RegKey key;
-        HKEY opened = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &opened));
-        key.Reset(opened);
-        EXPECT_EQ(kDisplayName, RegistryText(key.Get(), "DisplayName"));
+        ASSERT_TRUE(UninstallKeyExists(kAppName));
+        EXPECT_EQ(kDisplayName, UninstallText(kAppName, "DisplayName"));
         // Quoted by the engine, so that a folder with blanks cannot start another program.
-        EXPECT_EQ("\"" + uninstaller + "\"", RegistryText(key.Get(), "UninstallString"));
-        EXPECT_EQ(installDir + "\\programme.exe", RegistryText(key.Get(), "DisplayIcon"));
-        EXPECT_EQ("3.1.4", RegistryText(key.Get(), "DisplayVersion"));
-        EXPECT_EQ("Éditions Route", RegistryText(key.Get(), "Publisher"));
-        EXPECT_EQ(installDir, RegistryText(key.Get(), "InstallLocation"));
+        EXPECT_EQ("\"" + uninstaller + "\"", UninstallText(kAppName, "UninstallString"));
+        EXPECT_EQ(installDir + "\\programme.exe", UninstallText(kAppName, "DisplayIcon"));
+        EXPECT_EQ("3.1.4", UninstallText(kAppName, "DisplayVersion"));
+        EXPECT_EQ("Éditions Route", UninstallText(kAppName, "Publisher"));
+        EXPECT_EQ(installDir, UninstallText(kAppName, "InstallLocation"));
         size_t bytes = 0;
         for (const AppFile& file : files) bytes += file.bytes.size();
-        EXPECT_EQ(static_cast<long long>((bytes + 1023) / 1024), RegistryDword(key.Get(), "EstimatedSize"));
-        EXPECT_EQ(1, RegistryDword(key.Get(), "NoModify"));
-        EXPECT_EQ(1, RegistryDword(key.Get(), "NoRepair"));
+        EXPECT_EQ(static_cast<long long>((bytes + 1023) / 1024), UninstallDword(kAppName, "EstimatedSize"));
+        EXPECT_EQ(1, UninstallDword(kAppName, "NoModify"));
+        EXPECT_EQ(1, UninstallDword(kAppName, "NoRepair"));
     }
 
     SetupProcess uninstall(uninstaller);
@@ -191,7 +163,7 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
     for (const std::string& link : shortcuts) EXPECT_FALSE(FileExists(link)) << link;
     EXPECT_FALSE(FolderExists(startMenuGroup));
     EXPECT_FALSE(FolderExists(programsGroup));
-    EXPECT_FALSE(UninstallKeyExists());
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
     EXPECT_TRUE(FolderExists(folder / "source"));  // nothing outside the installation
 }
 
