@@ -55,7 +55,11 @@ void ReadOutput(const std::string& path, HostRun* run) {
         else if (key == "barpos") run->barPosition = std::stol(value);
         else if (key == "barmax") run->barMaximum = std::stol(value);
         else if (key == "barmoves") run->barMoves = std::stol(value);
-        else if (key == "item") {
+        else if (key == "created") {
+            size_t bar = value.find('|');
+            run->created.push_back({static_cast<unsigned>(std::stoul(value.substr(0, bar))),
+                                    value.substr(bar + 1)});
+        } else if (key == "item") {
             size_t bar = value.find('|');
             run->items.push_back({static_cast<unsigned>(std::stoul(value.substr(0, bar))),
                                   value.substr(bar + 1)});

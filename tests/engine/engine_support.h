@@ -32,6 +32,7 @@ struct HostRun {
     long barMaximum = -1;
     long barMoves = -1;  // PBM_SETPOS sent by the worker
     std::vector<RecordedItem> items;
+    std::vector<RecordedItem> created;  // what the run created (kind, path), before any undo
     std::vector<SeenBox> boxes;  // every message box the host showed, in order
 };
 
