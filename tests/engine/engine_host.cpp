@@ -131,8 +131,17 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void WriteOutput(const std::string& path, int result) {
+// What the run created ("created=kind|path" lines), taken before any undo empties it.
+std::string CreatedLines() {
+    std::string lines;
+    for (auto* node = g_setup.CreatedItemList.First(); node; node = node->next)
+        lines += "created=" + std::to_string(node->value.kind) + "|" + node->value.path + "\n";
+    return lines;
+}
+
+void WriteOutput(const std::string& path, int result, const std::string& created) {
     std::ofstream out(path);
+    out << created;
     out << "result=" << result << "\n";
     out << "barpos=" << g_barPosition << "\n";
     out << "barmax=" << g_barMaximum << "\n";
@@ -160,7 +169,8 @@ int main(int argc, char** argv) {
         result = RunInstallation(&g_setup, nullptr);
     }
     UnhookWindowsHookEx(hook);
+    std::string created = CreatedLines();
     if (job["abandon"] == "1") UndoAbandonedInstallation(&g_setup);
-    WriteOutput(job["output"], result);
+    WriteOutput(job["output"], result, created);
     return 0;
 }

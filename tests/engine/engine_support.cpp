@@ -44,6 +44,12 @@ void AnswerBox(HWND box, int answer, HostRun* run) {
     WaitUntil([box] { return !IsWindow(box); });
 }
 
+// "flag|path", as the host writes an item.
+RecordedItem ParseItem(const std::string& value) {
+    size_t bar = value.find('|');
+    return {static_cast<unsigned>(std::stoul(value.substr(0, bar))), value.substr(bar + 1)};
+}
+
 void ReadOutput(const std::string& path, HostRun* run) {
     std::ifstream in(path);
     std::string line;
@@ -56,11 +62,8 @@ void ReadOutput(const std::string& path, HostRun* run) {
         else if (key == "barmax") run->barMaximum = std::stol(value);
         else if (key == "barmoves") run->barMoves = std::stol(value);
         else if (key == "barbackward") run->barBackwardMoves = std::stol(value);
-        else if (key == "item") {
-            size_t bar = value.find('|');
-            run->items.push_back({static_cast<unsigned>(std::stoul(value.substr(0, bar))),
-                                  value.substr(bar + 1)});
-        }
+        else if (key == "created") run->created.push_back(ParseItem(value));
+        else if (key == "item") run->items.push_back(ParseItem(value));
     }
 }
 

@@ -318,6 +318,54 @@ TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes) && bytes == kept.files[0].bytes);
 }
 
+// Abandoned after an uninst.exe that could not be placed: the shortcuts and the group
+// folders this run made go with the files; the log of what was created lists them.
+TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolders) {
+    Installation setup(2);
+    const std::string group = UniqueName("Groupe Abandon") + "\\Sous-groupe";
+    ASSERT_TRUE(CreateDirectoryA((setup.folder / "Program Files").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(setup.installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((setup.installDir + "\\uninst.exe").c_str(), nullptr));
+    std::string job = setup.Job();
+    job.replace(job.find("NoShortcuts=1"), 13, "NoShortcuts=0");
+    job += "GroupName=" + group + "\nDesktopShortcut=1\nStartMenuShortcut=1\nProgramsShortcut=1\n"
+           "abandon=1\n";
+    HostRun run = RunHost(setup.Host(), job);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0, run.result);
+    ASSERT_EQ(1u, run.boxes.size());
+
+    std::vector<std::string> links, groups;
+    for (const RecordedItem& item : run.created) {
+        if (item.path.size() > 4 && item.path.substr(item.path.size() - 4) == ".lnk")
+            links.push_back(item.path);
+        if (item.path.find(group.substr(0, group.find('\\'))) != std::string::npos &&
+            item.flag == 1)
+            groups.push_back(item.path);
+    }
+    EXPECT_EQ(3u, links.size());
+    EXPECT_EQ(4u, groups.size());  // the group and its sub-group, in both menus
+    for (const RecordedItem& item : run.created) EXPECT_FALSE(FileExists(item.path)) << item.path;
+    for (const std::string& folder : groups) EXPECT_FALSE(FolderExists(folder)) << folder;
+    EXPECT_EQ(std::vector<std::string>{"uninst.exe"}, Entries(setup.installDir));
+}
+
+// A registration refused by the registry (here a key name longer than it takes): no
+// success, one message with the reason, and abandoning takes uninst.exe back.
+TEST(RunInstallation, ARefusedRegistrationIsNoSuccessAndIsTakenBack) {
+    Installation setup(2);
+    setup.appName = std::string(300, 'R');
+    HostRun run = RunHost(setup.Host(), setup.Job() + "abandon=1\n");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0, run.result);
+    ASSERT_EQ(1u, run.boxes.size());
+    const std::string start =
+        "On ne peut pas inscrire Mon App 1.0 dans la liste des programmes installés.\n\n";
+    EXPECT_EQ(start, run.boxes[0].text.substr(0, start.size()));
+    EXPECT_FALSE(FolderExists(setup.installDir));
+    EXPECT_EQ(kNothing, Entries(setup.setupDir));
+}
+
 struct RefusalCase {
     const char* name;
     const char* installDir;  // "*" stands for a new folder below the test's own

@@ -220,6 +220,8 @@ TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
         EXPECT_EQ(page, wizard.Page());
         EXPECT_EQ(kSummary, wizard.PageName());
     }
+    std::string extra;  // one question per Escape, not one more from the dialog itself
+    EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 1500)) << extra;
     ASSERT_TRUE(wizard.BackTo(kFolder));  // the buttons still work
     ASSERT_TRUE(wizard.NextTo(kSummary));
     PressKey(wizard.Control(4500), VK_ESCAPE);
