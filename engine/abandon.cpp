@@ -1,6 +1,7 @@
 // Taking back an abandoned installation. Only CreatedItemList is consulted: it lists what
 // did not exist before this run, so a file that was overwritten (the user's, or another
 // installation's) is never deleted, and nothing unrecorded is ever touched.
+#include "../common/resource_names.h"
 #include "abandon.h"
 
 #include <windows.h>
@@ -10,13 +11,11 @@
 
 namespace {
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 // Opened first, then the application's key below it: Wine's ANSI registry calls refuse
 // a path above 260 characters, which the Uninstall key and a long AppName make together.
 HKEY OpenUninstallRoot(REGSAM access) {
     HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, access, &root) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, access, &root) != ERROR_SUCCESS)
         return nullptr;
     return root;
 }

@@ -1,4 +1,5 @@
 // The checks of the user's choices before anything is copied.
+#include "../common/resource_names.h"
 #include "choices.h"
 
 #include <shlwapi.h>
@@ -28,7 +29,6 @@ const char kFolderTooLong[] =
 const char kBadGroup[] =
     "Le nom de groupe doit être un nom de dossier du menu Démarrer, sans lettre de lecteur, "
     "sans \\ au début, sans dossier « . » ou « .. » et sans les caractères / : * ? \" < > |.";
-const char kUninstallerName[] = "uninst.exe";
 
 bool Refuse(HWND owner, const char* text) {
     MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
@@ -92,7 +92,7 @@ bool AcceptFolder(const CSetup* setup, HWND owner) {
     if (HasForbidden(folder + root)) return Refuse(owner, kForbiddenInFolder);
     // Every file and uninst.exe must fit a 260-byte path below "folder\".
     int needed = LongestRelativePath(setup);
-    int uninstaller = static_cast<int>(sizeof kUninstallerName) - 1;
+    int uninstaller = static_cast<int>(sizeof kUninstallerFileName) - 1;
     if (uninstaller > needed) needed = uninstaller;
     if (lstrlenA(folder) + 1 + needed >= kPathSize) return Refuse(owner, kFolderTooLong);
     return true;

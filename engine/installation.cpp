@@ -2,6 +2,7 @@
 // fixed order the shortcuts, uninst.exe, the uninstall log embedded into it, and the
 // uninstall key. Success is reported only when all that makes the installation removable
 // has been done; otherwise one message says which step failed and why.
+#include "../common/resource_names.h"
 #include "installation.h"
 
 #include "../common/text.h"
@@ -10,7 +11,7 @@
 #include "../setup/setup_object.h"
 #include "abandon.h"
 #include "choices.h"
-#include "engine_helpers.h"
+#include "installed_items.h"
 #include "progress_dialog.h"
 #include "reinstall.h"
 #include "shortcuts.h"
@@ -26,8 +27,6 @@ const char kEmbedFailed[] =
 const char kRegisterFailed[] =
     "On ne peut pas inscrire %s dans la liste des programmes installés.";
 const char kUnknownReason[] = "Erreur système %lu.";
-const char kLogType[] = "RT_DATA";
-const char kLogName[] = "5000";
 
 // The system's own wording of an error code, without its line end.
 void DescribeError(DWORD error, char* text, DWORD size) {
@@ -81,7 +80,8 @@ bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
         ReportFailure(owner, kLogFailed, GetLastError());
         return false;
     }
-    bool embedded = EmbedFileResource(owner, staged, logPath, kLogType, kLogName) != 0;
+    bool embedded = EmbedFileResource(owner, staged, logPath, kDataResourceType,
+                                      kUninstallLogResourceName) != 0;
     DWORD error = GetLastError();
     DeleteFileA(logPath);  // a name of our own: never a file we did not write
     if (!embedded) {

@@ -1,5 +1,7 @@
 // The progress dialog and its extraction worker: every file of the payload is written
 // into the installation folder, and every created folder and file is recorded.
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "progress_dialog.h"
 
 #include <commctrl.h>
@@ -8,13 +10,11 @@
 #include "../common/text.h"
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"
-#include "engine_helpers.h"
+#include "installed_items.h"
 
 namespace {
 
 const char kNothingToExtract[] = "Pas de fichiers à extraire.";
-const char kPayloadType[] = "RT_DATA";
-const char kPayloadName[] = "5000";
 const COLORREF kBarBackground = 0xFFFFFF;
 // Each PBM_SETPOS is a cross-thread round trip plus a synchronous repaint of the bar, about
 // 2 ms under Wine, as much as writing a small file: tables longer than the bar has visible
@@ -110,7 +110,7 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
 
 // The worker's whole job up to its end message; leaves `result` at 1 after a full copy.
 void CopyPayload(CProgressDialog* self) {
-    ModuleResource payload(kPayloadName, kPayloadType);
+    ModuleResource payload(g_hInstance, kPayloadResourceName, kDataResourceType);
     if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
     if (payload.status == ModuleResource::Unreadable)
         NoteFailure(self, ModulePath(self->modulePath), payload.error);

@@ -1,6 +1,8 @@
 // Installing again into a folder that already holds an uninst.exe. Its log is read from
 // its RT_DATA "5000" resource with the parser the uninstaller itself uses, so that what
 // the uninstaller would remove is exactly what is carried forward.
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "reinstall.h"
 
 #include <cstdlib>
@@ -10,15 +12,13 @@
 #include "../common/uninstall_log.h"
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"
-#include "engine_helpers.h"
+#include "installed_items.h"
 
 namespace {
 
 const char kOtherApplication[] =
     "Le dossier %s contient déjà une autre application.\nChoisissez un autre dossier "
     "d'installation.";
-const char kLogType[] = "RT_DATA";
-const char kLogName[] = "5000";
 
 // The log embedded in an uninst.exe on disk; false when there is none that parses.
 bool ReadEmbeddedLog(const char* uninstaller, UninstallLogNames* names,
@@ -26,10 +26,11 @@ bool ReadEmbeddedLog(const char* uninstaller, UninstallLogNames* names,
     HMODULE module = LoadLibraryExA(uninstaller, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) return false;
     bool read = false;
-    HRSRC info = FindResourceA(module, kLogName, kLogType);
-    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
-    const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (bytes) read = ParseUninstallLog(bytes, SizeofResource(module, info), names, items);
+    {
+        ModuleResource log(module, kUninstallLogResourceName, kDataResourceType);
+        if (log.status == ModuleResource::Ready)
+            read = ParseUninstallLog(log.bytes, log.size, names, items);
+    }  // released before the module goes
     FreeLibrary(module);
     return read;
 }

@@ -1,5 +1,7 @@
 // Fills CSetup from the setup description (RT_DATA "5001") in the program's own resources:
 // the thin resource layer over ParseSetupDescription.
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "setup_description.h"
 
 #include <windows.h>
@@ -70,20 +72,12 @@ void ApplyDescription(const SetupDescription& description, CSetup* setup) {
 
 int LoadSetupDescription(CSetup* setup) {
     SetFoldersFromModulePath(setup);
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC info = FindResourceA(module, "5001", "RT_DATA");
-    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) {
-        if (loaded) FreeResource(loaded);
-        return 0;
-    }
+    ModuleResource stored(nullptr, kDescriptionResourceName, kDataResourceType);
+    if (stored.status != ModuleResource::Ready) return 0;
     // Parsed into a temporary first: a description too short for its rows is taken as
     // absent and leaves every default in place.
     SetupDescription description;
-    bool parsed = ParseSetupDescription(data, SizeofResource(module, info), &description,
-                                        &setup->FileList);
+    bool parsed = ParseSetupDescription(stored.bytes, stored.size, &description, &setup->FileList);
     if (parsed) ApplyDescription(description, setup);
-    FreeResource(loaded);
     return parsed ? 1 : 0;
 }

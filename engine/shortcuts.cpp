@@ -10,7 +10,7 @@
 #include "../common/text.h"
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"
-#include "engine_helpers.h"
+#include "installed_items.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // Making the installation removable: the carried uninstaller written as uninst.exe, the
 // uninstall log written for embedding, and the entry in the system's uninstall list.
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
+#include "../setup/globals.h"
 #include "uninstaller_deployment.h"
 
 #include <shlwapi.h>
@@ -10,21 +13,18 @@
 #include "../common/text.h"
 #include "../common/uninstall_log.h"
 #include "../setup/setup_object.h"
-#include "engine_helpers.h"
+#include "installed_items.h"
 #include "reinstall.h"
 #include "version_strings.h"
 
 namespace {
 
-const char kUninstallerType[] = "RT_EXECUTABLE";
-const WORD kUninstallerId = 210;
 const char kLogPattern[] = "%s\\Temp_%lx.log";
 // No longer than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
 const char kStagedPattern[] = "%s\\~u%lx.tmp";
 const unsigned long kStagedNumbers = 0xFFFF;
 const unsigned long kLogNumbers = 0xFFFFFFFF;
 const int kNameTries = 64;
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // A file of a name no file in `folder` has, created there from `pattern` ("%s" the folder,
 // "%lx" a number up to `numbers`). CREATE_NEW: a file that exists, the user's own included, is never
@@ -129,7 +129,8 @@ void DescribeEntry(const CSetup* setup, HKEY key, const char* uninstaller) {
 
 int DeployUninstaller(CSetup* setup, char* stagedPath) {
     stagedPath[0] = '\0';
-    ModuleResource image(MAKEINTRESOURCEA(kUninstallerId), kUninstallerType);
+    ModuleResource image(g_hInstance, MAKEINTRESOURCEA(kUninstallerResourceId),
+                         kUninstallerResourceType);
     if (image.status != ModuleResource::Ready) {
         SetLastError(image.error ? image.error : ERROR_RESOURCE_NOT_FOUND);
         return 0;
@@ -211,7 +212,7 @@ int RegisterUninstall(CSetup* setup) {
     // Uninstall key and a long AppName make together; each part alone fits.
     // The registry's error codes become the thread's last error for the caller's message.
     HKEY opened = nullptr;
-    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr,
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr,
                                   REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr, &opened,
                                   nullptr);
     if (status != ERROR_SUCCESS) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "handles.h"
+#include "resource_names.h"
 #include "self_delete_batch.h"
 #include "text.h"
 #include "uninstall.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 // "ds1" and five hexadecimal digits: an 8.3 name already, so no short name is needed.
 const char kBatchNameFormat[] = "ds%lx.bat";
 const DWORD kBatchNameAttempts = 4096;
@@ -189,7 +189,7 @@ int DeleteUninstallKey(const CUninstall* uninstall) {
     // characters, which the Uninstall key and a long AppName make together.
     HKEY opened = nullptr;
     if (!uninstall->AppName[0] ||
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_WRITE, &opened) != ERROR_SUCCESS)
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_WRITE, &opened) != ERROR_SUCCESS)
         return 1;
     RegKey parent(opened);
     RegDeleteKeyA(parent.Get(), uninstall->AppName);

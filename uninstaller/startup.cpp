@@ -2,6 +2,8 @@
 // of the program's own resources and the removal dialog that runs the removal.
 #include "uninstall.h"
 
+#include "module_resources.h"
+#include "resource_names.h"
 #include "text.h"
 #include "uninstall_log.h"
 
@@ -11,8 +13,6 @@ char g_uninstallTitle[256];
 
 namespace {
 
-const char kLogType[] = "RT_DATA";  // type and name are strings, as the setup program stores them
-const char kLogName[] = "5000";
 
 }  // namespace
 
@@ -25,19 +25,16 @@ CUninstall::CUninstall() : NotLoaded(1), FilesLeft(0) {
 }
 
 void LoadUninstallLog(CUninstall* uninstall) {
-    HRSRC info = FindResourceA(nullptr, kLogName, kLogType);
-    HGLOBAL loaded = info ? LoadResource(nullptr, info) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) return;
+    ModuleResource log(nullptr, kUninstallLogResourceName, kDataResourceType);
+    if (log.status != ModuleResource::Ready) return;
     // Never read past the resource: a log shorter than its count announces is refused whole.
     UninstallLogNames names;
-    if (ParseUninstallLog(data, SizeofResource(nullptr, info), &names, &uninstall->Items)) {
+    if (ParseUninstallLog(log.bytes, log.size, &names, &uninstall->Items)) {
         CopyText(uninstall->AppName, kPathSize, names.AppName);
         CopyText(uninstall->DisplayName, kPathSize, names.DisplayName);
         CopyText(uninstall->ExtraString, kPathSize, names.ExtraString);
         uninstall->NotLoaded = 0;
     }
-    FreeResource(loaded);
 }
 
 namespace {

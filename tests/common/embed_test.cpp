@@ -7,6 +7,7 @@
 #include <string>
 
 #include "message_box_watcher.h"
+#include "resource_names.h"
 #include "resource_reader.h"
 #include "temp_folder.h"
 #include "utilities.h"
@@ -29,9 +30,9 @@ TEST(EmbedFileResource, StoresTheSourceBytesInTheTarget) {
         std::string source = folder / "Temp_002.log";
         std::string bytes = SampleBytes(size);
         ASSERT_TRUE(WriteWholeFile(source, bytes));
-        EXPECT_EQ(1, EmbedFileResource(nullptr, target.c_str(), source.c_str(), "RT_DATA", "5000"));
+        EXPECT_EQ(1, EmbedFileResource(nullptr, target.c_str(), source.c_str(), kDataResourceType, kUninstallLogResourceName));
         std::string stored;
-        ASSERT_TRUE(ReadResource(target, "RT_DATA", "5000", &stored)) << size;
+        ASSERT_TRUE(ReadResource(target, kDataResourceType, kUninstallLogResourceName, &stored)) << size;
         EXPECT_EQ(bytes, stored) << size;  // replaced, not added beside the old one
     }
 }
@@ -45,7 +46,7 @@ TEST(EmbedFileResource, MissingSourceIsReportedAndTargetUnchanged) {
     std::string missing = folder / "absent.log";
 
     MessageBoxWatcher watcher("Erreur", IDOK);
-    EXPECT_EQ(0, EmbedFileResource(nullptr, target.c_str(), missing.c_str(), "RT_DATA", "5000"));
+    EXPECT_EQ(0, EmbedFileResource(nullptr, target.c_str(), missing.c_str(), kDataResourceType, kUninstallLogResourceName));
     ASSERT_TRUE(watcher.Answered());
     EXPECT_EQ("Fichier introuvable : " + missing, watcher.Text());
 
@@ -59,6 +60,6 @@ TEST(EmbedFileResource, UnwritableTargetFailsWithoutMessage) {
     std::string source = folder / "Temp_002.log";
     ASSERT_TRUE(WriteWholeFile(source, "log"));
     std::string target = folder / "missing.exe";
-    EXPECT_EQ(0, EmbedFileResource(nullptr, target.c_str(), source.c_str(), "RT_DATA", "5000"));
+    EXPECT_EQ(0, EmbedFileResource(nullptr, target.c_str(), source.c_str(), kDataResourceType, kUninstallLogResourceName));
     EXPECT_FALSE(FileExists(target));
 }

@@ -6,19 +6,18 @@
 #include <cstdio>
 
 #include "engine/setup_description.h"
+#include "module_resources.h"
+#include "resource_names.h"
 #include "setup/setup_object.h"
 
 namespace {
 
 void WritePayloadSummary(FILE* out) {
-    HRSRC info = FindResourceA(nullptr, "5000", "RT_DATA");
-    HGLOBAL loaded = info ? LoadResource(nullptr, info) : nullptr;
-    const unsigned char* bytes = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
-    if (!bytes) return;
-    DWORD size = SizeofResource(nullptr, info);
+    ModuleResource payload(nullptr, kPayloadResourceName, kDataResourceType);
+    if (payload.status != ModuleResource::Ready) return;
     unsigned hash = 2166136261u;  // FNV-1a over every byte: each page is really read
-    for (DWORD i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    std::fprintf(out, "payload=%lu %08x\n", static_cast<unsigned long>(size), hash);
+    for (DWORD i = 0; i < payload.size; ++i) hash = (hash ^ payload.bytes[i]) * 16777619u;
+    std::fprintf(out, "payload=%lu %08x\n", static_cast<unsigned long>(payload.size), hash);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "environment.h"
 #include "message_box_watcher.h"
+#include "resource_names.h"
 #include "utilities.h"
 #include "wait.h"
 
@@ -101,7 +102,7 @@ std::string MakeHost(const TempFolder& folder, const std::string* payload) {
     if (payload) {
         std::string source = folder / "payload.bin";
         WriteWholeFile(source, *payload);
-        if (!EmbedFileResource(nullptr, host.c_str(), source.c_str(), "RT_DATA", "5000")) return "";
+        if (!EmbedFileResource(nullptr, host.c_str(), source.c_str(), kDataResourceType, kUninstallLogResourceName)) return "";
         DeleteFileA(source.c_str());
     }
     return host;

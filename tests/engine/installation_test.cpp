@@ -15,6 +15,7 @@
 #include "engine/installation.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
+#include "resource_names.h"
 #include "setup/globals.h"
 #include "setup/setup_object.h"
 
@@ -65,7 +66,7 @@ std::vector<RecordedItem> Items(const TList<InstalledItem>& list) {
 // The log embedded into an installed uninst.exe: its bytes and its items.
 bool EmbeddedLog(const std::string& uninstaller, std::string* bytes,
                  std::vector<RecordedItem>* items) {
-    if (!ReadResource(uninstaller, "RT_DATA", "5000", bytes)) return false;
+    if (!ReadResource(uninstaller, kDataResourceType, kUninstallLogResourceName, bytes)) return false;
     TList<InstalledItem> list;
     UninstallLogNames names;
     if (!ParseUninstallLog(bytes->data(), bytes->size(), &names, &list)) return false;
@@ -237,7 +238,7 @@ TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegiste
     EXPECT_EQ(step, run.boxes[0].text.substr(0, step.size()));
     EXPECT_GT(run.boxes[0].text.size(), step.size());  // the system's reason follows
     std::string log;
-    EXPECT_FALSE(ReadResource(setup.Uninstaller(), "RT_DATA", "5000", &log));
+    EXPECT_FALSE(ReadResource(setup.Uninstaller(), kDataResourceType, kUninstallLogResourceName, &log));
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 

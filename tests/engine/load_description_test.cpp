@@ -10,6 +10,7 @@
 #include <string>
 
 #include "processes.h"
+#include "resource_names.h"
 #include "setup_description_format.h"
 #include "temp_folder.h"
 #include "utilities.h"
@@ -46,7 +47,7 @@ public:
         if (description) {
             std::string source = folder / "description.bin";
             EXPECT_TRUE(WriteWholeFile(source, *description));
-            EXPECT_EQ(1, EmbedFileResource(nullptr, exe.c_str(), source.c_str(), "RT_DATA", "5001"));
+            EXPECT_EQ(1, EmbedFileResource(nullptr, exe.c_str(), source.c_str(), kDataResourceType, kDescriptionResourceName));
         }
     }
     std::map<std::string, std::string> Run() {

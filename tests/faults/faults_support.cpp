@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "message_box_watcher.h"
+#include "resource_names.h"
 #include "resource_reader.h"
 #include "uninstall_log.h"
 
@@ -127,7 +128,7 @@ void FinishOnSuccess(const WizardDriver& wizard, SetupProcess* process) {
 std::vector<std::string> EmbeddedLogItems(const std::string& uninstaller) {
     std::vector<std::string> items;
     std::string bytes;
-    if (!ReadResource(uninstaller, "RT_DATA", "5000", &bytes)) return items;
+    if (!ReadResource(uninstaller, kDataResourceType, kUninstallLogResourceName, &bytes)) return items;
     UninstallLogNames names;
     TList<InstalledItem> list;
     list.Init();

@@ -11,7 +11,7 @@ namespace {
 
 HKEY OpenApplicationKey(const std::string& appName, REGSAM access) {
     HKEY root = nullptr, key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_READ, &root)) return nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &root)) return nullptr;
     RegKey owner(root);
     if (appName.empty() || RegOpenKeyExA(root, appName.c_str(), 0, access, &key)) return nullptr;
     return key;
@@ -32,7 +32,7 @@ bool ReadStoredValue(const std::string& appName, const char* name, std::string* 
 }  // namespace
 
 std::string UninstallKeyPath(const std::string& appName) {
-    return std::string(kUninstallRoot) + "\\" + appName;
+    return std::string(kUninstallKeyPath) + "\\" + appName;
 }
 
 bool UninstallKeyExists(const std::string& appName) {
@@ -42,7 +42,7 @@ bool UninstallKeyExists(const std::string& appName) {
 
 bool CreateUninstallKey(const std::string& appName, const std::string& displayName) {
     HKEY root = nullptr, key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, nullptr, 0, KEY_CREATE_SUB_KEY,
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, KEY_CREATE_SUB_KEY,
                         nullptr, &root, nullptr))
         return false;
     RegKey rootOwner(root);
@@ -57,7 +57,7 @@ bool CreateUninstallKey(const std::string& appName, const std::string& displayNa
 void RemoveUninstallKey(const std::string& appName) {
     HKEY root = nullptr;
     if (appName.empty() ||
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_READ | KEY_WRITE, &root))
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ | KEY_WRITE, &root))
         return;
     RegKey owner(root);
     RegDeleteKeyA(root, appName.c_str());

@@ -6,7 +6,7 @@
 
 #include <string>
 
-inline constexpr char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+#include "resource_names.h"
 
 std::string UninstallKeyPath(const std::string& appName);
 bool UninstallKeyExists(const std::string& appName);

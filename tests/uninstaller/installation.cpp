@@ -5,6 +5,7 @@
 
 #include "message_box_watcher.h"
 #include "records.h"
+#include "resource_names.h"
 #include "text.h"
 #include "uninstall_log.h"
 #include "utilities.h"
@@ -40,7 +41,7 @@ bool PlaceUninstaller(const std::string& exe, const std::string& log, bool embed
     TempFolder scratch;
     std::string logFile = scratch / "Temp_002.log";
     return WriteWholeFile(logFile, log) &&
-           EmbedFileResource(nullptr, exe.c_str(), logFile.c_str(), "RT_DATA", "5000") == 1;
+           EmbedFileResource(nullptr, exe.c_str(), logFile.c_str(), kDataResourceType, kUninstallLogResourceName) == 1;
 }
 
 bool BreakDialogTemplate(const std::string& exe) {

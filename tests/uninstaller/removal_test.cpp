@@ -154,7 +154,7 @@ TEST_F(Removal, NothingIsTouchedWithoutALog) {
 // A long name makes the key path longer than 260 characters. It is never cut: the cut path
 // would name another application's key, which must stay.
 TEST_F(Removal, ALongApplicationNameNeverDeletesTheKeyItsCutPathWouldName) {
-    std::string cutName = appName + std::string(259 - sizeof kUninstallRoot - appName.size(), 'x');
+    std::string cutName = appName + std::string(259 - sizeof kUninstallKeyPath - appName.size(), 'x');
     ASSERT_TRUE(CreateUninstallKey(cutName, "other"));
     CUninstall uninstall;
     Fill(&uninstall, cutName + "yyy", {});

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialog_template.h"
+#include "resource_names.h"
 #include "temp_folder.h"
 
 namespace {
@@ -93,5 +94,5 @@ TEST_F(BuiltUninstaller, CarriesTheManifestAndNoLogOfItsOwn) {
     std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls"));
     EXPECT_NE(std::string::npos, manifest.find("6.0.0.0"));
-    EXPECT_TRUE(Resource("RT_DATA", "5000").empty());
+    EXPECT_TRUE(Resource(kDataResourceType, kUninstallLogResourceName).empty());
 }

@@ -1,17 +1,16 @@
-// Small pieces the engine's steps share.
-#include "engine_helpers.h"
+// Recording what the installation creates, and the bounded paths it forms.
+#include "installed_items.h"
 
 #include <shlwapi.h>
 
 #include <cstring>
 
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/utilities.h"
-#include "../setup/globals.h"
 #include "../setup/setup_object.h"
 
 namespace {
-const char kUninstallerName[] = "uninst.exe";
 const int kMaxDepth = MAX_PATH / 2;  // a folder level takes at least two characters
 
 // Ends `path` at its last backslash; false when no parent is left to look at.
@@ -67,29 +66,5 @@ bool AppendPath(char* path, const char* more) {
 }
 
 bool UninstallerPath(const CSetup* setup, char* path) {
-    return FormatPath(path, MAX_PATH, "%s\\%s", setup->SetupStrings.InstallDir, kUninstallerName);
-}
-
-bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
-    DWORD written = 0;
-    return WriteFile(file, bytes, size, &written, nullptr) && written == size;
-}
-
-ModuleResource::ModuleResource(const char* name, const char* type)
-    : status(Missing), error(0), bytes(nullptr), size(0), loaded(nullptr) {
-    HRSRC info = FindResourceA(g_hInstance, name, type);
-    if (!info) return;
-    status = Unreadable;
-    loaded = LoadResource(g_hInstance, info);
-    if (loaded) bytes = static_cast<const unsigned char*>(LockResource(loaded));
-    if (!bytes) {
-        error = GetLastError();
-        return;
-    }
-    size = SizeofResource(g_hInstance, info);
-    status = Ready;
-}
-
-ModuleResource::~ModuleResource() {
-    if (loaded) FreeResource(loaded);
+    return FormatPath(path, MAX_PATH, "%s\\%s", setup->SetupStrings.InstallDir, kUninstallerFileName);
 }

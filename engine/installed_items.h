@@ -1,5 +1,5 @@
-// Small pieces the engine's steps share: recording installed items, bounded path joins,
-// whole writes and the setup program's own resources.
+// What the installation records and where it puts things: the items of the uninstall log
+// and of the undo list, the folders it creates, and the paths it forms.
 #pragma once
 
 #include <windows.h>
@@ -23,24 +23,3 @@ bool AppendPath(char* path, const char* more);
 
 // InstallDir\uninst.exe into a 260-byte buffer; false (and empty) when it does not fit.
 bool UninstallerPath(const CSetup* setup, char* path);
-
-// One WriteFile of the whole span; false unless every byte was written.
-bool WriteWhole(HANDLE file, const void* bytes, DWORD size);
-
-// A resource of the running setup program, locked for reading while the owner lives.
-class ModuleResource {
-public:
-    enum Status { Missing, Unreadable, Ready };
-    ModuleResource(const char* name, const char* type);
-    ~ModuleResource();
-    ModuleResource(const ModuleResource&) = delete;
-    ModuleResource& operator=(const ModuleResource&) = delete;
-
-    Status status;
-    DWORD error;  // the system's error when Unreadable
-    const unsigned char* bytes;
-    DWORD size;
-
-private:
-    HGLOBAL loaded;
-};
