@@ -123,10 +123,15 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes) {
     }
 }
 
+// Lexical, not resolved: messages name the folders as the publisher wrote them.
 std::string FolderOfFile(const std::string& file) {
-    char full[PATH_MAX];
-    if (!realpath(file.c_str(), full)) return "";
-    std::string path = full;
+    std::string path = file;
+    if (path.empty()) return "";
+    if (path[0] != '/') {
+        char current[PATH_MAX];
+        if (!getcwd(current, sizeof current)) return "";
+        path = std::string(current) + "/" + path;
+    }
     size_t slash = path.find_last_of('/');
     return slash == 0 ? "/" : path.substr(0, slash);
 }
