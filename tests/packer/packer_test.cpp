@@ -238,7 +238,7 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"File", {"Folder = emptydir"}, "no file to pack", Output::InFolder},
         {"File", {"File = app.exe | bin", "File = readme.txt"}, "shortcuts are enabled but the first file", Output::InFolder},
         {"", {"File = huge.bin"}, "\"" + folder + "/huge.bin\" is 4 GiB or larger", Output::InFolder},
-        {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1000000000", Output::InFolder},
+        {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1800000000", Output::InFolder},
         {"File", {"File = empty.exe"}, "every file is empty", Output::InFolder},
         {"DisplayName", {"DisplayName = \xE6\x97\xA5"}, "proj.txt:12: a character has no Windows-1252 form", Output::InFolder},
         {"BaseFolder", {"BaseFolder = {PF}"}, "proj.txt:12: BaseFolder must be {pf}, {sys}, {win}, {app}", Output::InFolder},
@@ -273,8 +273,8 @@ protected:
             ASSERT_TRUE(WriteWholeFile(folder / name, Bytes(100, name[0])));
         ASSERT_TRUE(WriteWholeFile(folder / "empty.exe", ""));
         ASSERT_TRUE(MakeSparseFile(folder / "huge.bin", 1LL << 32));
-        ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 600000000));
-        ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 600000000));
+        ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 900000000));
+        ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 900000001));
         // A Unix socket: it exists and is no folder, yet opening it fails, even for root.
         std::string reply;
         ASSERT_EQ(0, RunNativeProgram({"python3", "-c", "import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",

@@ -149,7 +149,3 @@ std::vector<PackedFile> CollectFiles(const PackProject& project, const std::stri
     CheckPayloadSize(files);
     return files;
 }
-
-// Measured under Wine 8.0 with packers that write the image themselves: see the README's
-// limits. A round figure below the largest payload a packed setup still loaded.
-const uint64_t kPayloadCeiling = 1000000000;

@@ -15,8 +15,7 @@ struct PackedFile {
     uint32_t size;
 };
 
-// The largest payload a 32-bit setup program can still load (measured under Wine).
-extern const uint64_t kPayloadCeiling;
+#include "payload_ceiling.h"
 
 // Files in table order: the lines' order, and inside a folder its files by name before its
 // sub-folders by name. Throws PackError for a missing or unreadable source, a destination
