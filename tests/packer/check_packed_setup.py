@@ -6,6 +6,7 @@ sizes and data directories, the resource directory's order and upper-case names,
 image checksum, and a certificate (if any) at the end of the file outside every section.
 
     check_packed_setup.py SETUP.EXE      prints "ok" or one line per broken rule, exit 1"""
+import array
 import sys
 
 import pefile
@@ -102,22 +103,52 @@ def check_resource_level(directory, path, rsrc, problems, depth):
                 problems.append(f"{label}: data outside the resource section")
 
 
+def image_checksum(path, field_offset):
+    """CheckSumMappedFile's sum, in C-speed chunks (pefile's own loop takes minutes on a
+    gigabyte): 16-bit words with end-around carry, the field itself as zero, plus the length."""
+    total, length = 0, 0
+    with open(path, "rb") as f:
+        while True:
+            chunk = f.read(64 << 20)
+            if not chunk:
+                break
+            if length <= field_offset < length + len(chunk):
+                at = field_offset - length
+                chunk = chunk[:at] + b"\0\0\0\0" + chunk[at + 4:]
+            length += len(chunk)
+            if len(chunk) % 2:
+                chunk += b"\0"
+            total += sum(array.array("H", chunk))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + length
+
+
 def main():
     path = sys.argv[1]
-    pe = pefile.PE(path)
+    # Headers, sections and every data directory; fast_load only skips pefile's count of
+    # byte values, whose warning speaks of content, not structure (a description of 10,000
+    # rows is mostly the zeros of its fixed slots), and takes minutes on a gigabyte.
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories()
     size = len(pe.__data__)
-    # pefile also warns when one byte value dominates the file: a statement about content
-    # (a description of 10,000 rows is mostly the zeros of its fixed slots), not structure.
+    # A payload over 256 MiB makes a section and the addresses behind it larger than pefile
+    # finds usual; the layout checks below hold those sizes to the loader's rules instead.
+    large = ("VirtualSize is extremely large > 256MiB", "VirtualAddress is beyond 0x10000000")
     problems = [f"pefile warning: {w}" for w in pe.get_warnings()
-                if "of the file's contents" not in w]
+                if not (size > (256 << 20) and any(text in w for text in large))]
     raw_end = check_layout(pe, size, problems)
     rsrc = check_directories(pe, size, raw_end, problems)
     if rsrc is not None and hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
         check_resource_level(pe.DIRECTORY_ENTRY_RESOURCE, "", rsrc, problems, 1)
     else:
         problems.append("no resource directory")
-    if not pe.verify_checksum():
-        problems.append(f"CheckSum {pe.OPTIONAL_HEADER.CheckSum:#x}, expected {pe.generate_checksum():#x}")
+    field = pe.OPTIONAL_HEADER.get_file_offset() + 64
+    expected = image_checksum(path, field)
+    if pe.OPTIONAL_HEADER.CheckSum != expected:
+        problems.append(f"CheckSum {pe.OPTIONAL_HEADER.CheckSum:#x}, expected {expected:#x}")
+    if size < (64 << 20) and not pe.verify_checksum():  # pefile's own sum agrees
+        problems.append(f"pefile's checksum {pe.generate_checksum():#x} differs")
     print("\n".join(problems) if problems else "ok")
     return 1 if problems else 0
 
