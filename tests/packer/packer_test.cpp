@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -391,4 +392,31 @@ TEST_F(PackerRoundTrip, WindowsAndNativePackersWriteIdenticalSetups) {
     ASSERT_TRUE(ReadWholeFile(windows, &b));
     EXPECT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b);
+}
+
+// The payload goes from the sources to the output through a bounded buffer: packing 600 MB
+// takes a few MiB of memory, not 600 MB.
+TEST(Packer, StreamsThePayloadThroughABoundedBuffer) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "app.exe", "MZ"));
+    ASSERT_TRUE(MakeSparseFile(folder / "gros.bin", 600000000));
+    std::string text;
+    for (const char* line : kBaseProject) text += std::string(line) + "\n";
+    ASSERT_TRUE(WriteWholeFile(folder / "proj.txt", text + "File = gros.bin\n"));
+    std::string report;
+    ASSERT_EQ(0, RunNativeProgram({"python3", "-c",
+                                   "import resource, subprocess, sys\n"
+                                   "code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL).returncode\n"
+                                   "print(code, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+                                   NativePath(ProgramFolder() + "\\packer"), NativePath(folder / "proj.txt"),
+                                   NativePath(folder / "setup.exe")},
+                                  &report));
+    unsigned code = 1, peakKiB = 0;
+    ASSERT_EQ(2, std::sscanf(report.c_str(), "%u %u", &code, &peakKiB)) << report;
+    EXPECT_EQ(0u, code);
+    EXPECT_LT(peakKiB, 32u * 1024) << "peak resident memory of the packer, KiB";
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    ASSERT_TRUE(GetFileAttributesExA((folder / "setup.exe").c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_GT(attributes.nFileSizeLow, 600000000u);
+    DeleteFileA((folder / "setup.exe").c_str());
 }
