@@ -20,7 +20,7 @@
 namespace {
 
 const uint32_t kPageSize = 4096;
-const size_t kCopyBufferSize = 1 << 20;
+const size_t kCopyBufferSize = 256 << 10;  // fits the cache; a larger one copies no faster
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -35,30 +35,44 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
 
 // The image checksum (as CheckSumMappedFile computes it): the file's 16-bit words summed
 // with end-around carry, plus the file's length; the checksum field itself counts as zero,
-// which it is while the file is written.
+// which it is while the file is written. Eight bytes are added at a time: a 64-bit word
+// with end-around carry keeps the same sum modulo 0xFFFF, since 2^16 = 1 modulo 0xFFFF.
 class ImageChecksum {
 public:
     void Add(const uint8_t* bytes, size_t size) {
         length += size;
         size_t i = 0;
         if (hasPending && size) {
-            sum += pending | static_cast<uint32_t>(bytes[0]) << 8;
+            AddWord(pending | static_cast<uint64_t>(bytes[0]) << 8);
             hasPending = false;
             i = 1;
         }
-        for (; i + 1 < size; i += 2) sum += bytes[i] | static_cast<uint32_t>(bytes[i + 1]) << 8;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word = 0;
+            for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
+            AddWord(word);
+        }
+        for (; i + 1 < size; i += 2) AddWord(bytes[i] | static_cast<uint64_t>(bytes[i + 1]) << 8);
         if (i < size) {
             pending = bytes[i];
             hasPending = true;
         }
     }
     uint32_t Finish() const {
-        uint64_t folded = sum + (hasPending ? pending : 0);
+        uint64_t folded = sum;
+        if (hasPending) {
+            folded += pending;
+            if (folded < pending) ++folded;
+        }
         while (folded >> 16) folded = (folded & 0xFFFF) + (folded >> 16);
         return static_cast<uint32_t>(folded + length);
     }
 
 private:
+    void AddWord(uint64_t word) {
+        sum += word;
+        if (sum < word) ++sum;  // the carry out of 64 bits comes back in
+    }
     uint64_t sum = 0, length = 0;
     uint32_t pending = 0;
     bool hasPending = false;
@@ -168,68 +182,89 @@ struct MovedSection {
     uint32_t newVirtualAddress, newRawOffset;
 };
 
+// Where everything goes: the resources on a page boundary, the relocations behind them.
+struct OutputPlan {
+    uint64_t resourceOffset, resourceRawSize;
+    uint64_t imageSize, fileSize;
+    std::vector<MovedSection> moved;
+};
+
+OutputPlan PlanOutput(const StubImage& stub, const ResourceSectionLayout& layout) {
+    const StubSection& resources = stub.sections[stub.resourceSection];
+    OutputPlan plan;
+    plan.resourceOffset = AlignUp(resources.rawOffset, kPageSize);
+    plan.resourceRawSize = AlignUp(layout.totalSize, stub.fileAlignment);
+    uint64_t nextOffset = plan.resourceOffset + plan.resourceRawSize;
+    uint64_t nextAddress = resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
+    for (size_t i = stub.resourceSection + 1; i < stub.sections.size(); ++i) {
+        const StubSection& section = stub.sections[i];
+        plan.moved.push_back({&section, static_cast<uint32_t>(nextAddress),
+                              section.rawSize ? static_cast<uint32_t>(nextOffset) : 0});
+        nextOffset += section.rawSize;
+        nextAddress += AlignUp(section.virtualSize ? section.virtualSize : section.rawSize, stub.sectionAlignment);
+    }
+    plan.imageSize = nextAddress;
+    plan.fileSize = nextOffset;
+    // The image must fit below 2 GiB of address space, its file offsets in 32 bits.
+    if (plan.imageSize > 0x7FFFFFFFu || plan.fileSize > 0xFFFFFFFFu)
+        throw PackError("the payload is too large for a 32-bit setup program");
+    return plan;
+}
+
+// The stub's bytes before its resources, with every header field the new layout changes;
+// the checksum is left zero until the whole file is known.
+std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSectionLayout& layout,
+                                    const OutputPlan& plan) {
+    const StubSection& resources = stub.sections[stub.resourceSection];
+    std::vector<uint8_t> head(kSetupStub, kSetupStub + resources.rawOffset);
+    const size_t optional = stub.optionalHeaderOffset;
+    const size_t relocations = optional + kOptionalDirectories + kDirectoryRelocations * 8;
+    Put32(&head, resources.headerOffset + 8, static_cast<uint32_t>(layout.totalSize));
+    Put32(&head, resources.headerOffset + 16, static_cast<uint32_t>(plan.resourceRawSize));
+    Put32(&head, resources.headerOffset + 20, static_cast<uint32_t>(plan.resourceOffset));
+    for (const MovedSection& section : plan.moved) {
+        Put32(&head, section.section->headerOffset + 12, section.newVirtualAddress);
+        Put32(&head, section.section->headerOffset + 20, section.newRawOffset);
+        if (section.section->virtualAddress == Get32(head, relocations))
+            Put32(&head, relocations, section.newVirtualAddress);
+    }
+    Put32(&head, optional + kOptionalDirectories + kDirectoryResource * 8 + 4, static_cast<uint32_t>(layout.totalSize));
+    Put32(&head, optional + kOptionalSizeOfImage, static_cast<uint32_t>(plan.imageSize));
+    uint32_t initialized = Get32(head, optional + kOptionalSizeOfInitializedData);
+    Put32(&head, optional + kOptionalSizeOfInitializedData,
+          static_cast<uint32_t>(initialized - resources.rawSize + plan.resourceRawSize));
+    Put32(&head, optional + kOptionalCheckSum, 0);
+    return head;
+}
+
 }  // namespace
 
 uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedFile>& files,
                            const std::string& output) {
     const StubImage stub = ReadStub();
-    const StubSection& resources = stub.sections[stub.resourceSection];
     uint64_t payloadSize = 0;
     for (const PackedFile& file : files) payloadSize += file.size;
 
-    std::vector<NewResource> ownResources = ResourcesOfSetup(stub, project, files);
     NewResource payload = DataResource(kPayloadResourceName, "");
     ResourceSectionLayout layout;
-    if (!LayOutResourceSection(ownResources, payload, payloadSize, resources.virtualAddress, &layout))
+    if (!LayOutResourceSection(ResourcesOfSetup(stub, project, files), payload, payloadSize,
+                               stub.sections[stub.resourceSection].virtualAddress, &layout))
         throw PackError("the payload is too large for a 32-bit setup program");
-
-    // Where everything goes: the resources on a page boundary, the relocations behind them.
-    const uint64_t resourceOffset = AlignUp(resources.rawOffset, kPageSize);
-    const uint64_t resourceRawSize = AlignUp(layout.totalSize, stub.fileAlignment);
-    uint64_t nextOffset = resourceOffset + resourceRawSize;
-    uint64_t nextAddress = resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
-    std::vector<MovedSection> moved;
-    for (size_t i = stub.resourceSection + 1; i < stub.sections.size(); ++i) {
-        const StubSection& section = stub.sections[i];
-        moved.push_back({&section, static_cast<uint32_t>(nextAddress), section.rawSize ? static_cast<uint32_t>(nextOffset) : 0});
-        nextOffset += section.rawSize;
-        nextAddress += AlignUp(section.virtualSize ? section.virtualSize : section.rawSize, stub.sectionAlignment);
-    }
-    // The image must fit below 2 GiB of address space, its file offsets in 32 bits.
-    if (nextAddress > 0x7FFFFFFFu || nextOffset > 0xFFFFFFFFu)
-        throw PackError("the payload is too large for a 32-bit setup program");
-
-    // The headers, with every field that depends on the new layout.
-    std::vector<uint8_t> head(kSetupStub, kSetupStub + resources.rawOffset);
-    const size_t optional = stub.optionalHeaderOffset;
-    Put32(&head, resources.headerOffset + 8, static_cast<uint32_t>(layout.totalSize));
-    Put32(&head, resources.headerOffset + 16, static_cast<uint32_t>(resourceRawSize));
-    Put32(&head, resources.headerOffset + 20, static_cast<uint32_t>(resourceOffset));
-    for (const MovedSection& section : moved) {
-        Put32(&head, section.section->headerOffset + 12, section.newVirtualAddress);
-        Put32(&head, section.section->headerOffset + 20, section.newRawOffset);
-        if (section.section->virtualAddress == Get32(head, optional + kOptionalDirectories + kDirectoryRelocations * 8))
-            Put32(&head, optional + kOptionalDirectories + kDirectoryRelocations * 8, section.newVirtualAddress);
-    }
-    Put32(&head, optional + kOptionalDirectories + kDirectoryResource * 8 + 4, static_cast<uint32_t>(layout.totalSize));
-    Put32(&head, optional + kOptionalSizeOfImage, static_cast<uint32_t>(nextAddress));
-    uint32_t initialized = Get32(head, optional + kOptionalSizeOfInitializedData);
-    Put32(&head, optional + kOptionalSizeOfInitializedData,
-          static_cast<uint32_t>(initialized - resources.rawSize + resourceRawSize));
-    Put32(&head, optional + kOptionalCheckSum, 0);
+    const OutputPlan plan = PlanOutput(stub, layout);
+    const std::vector<uint8_t> head = ComposeHeaders(stub, layout, plan);
 
     ImageOutput image(output);
     image.Write(head.data(), head.size());
-    image.PadTo(resourceOffset);
+    image.PadTo(plan.resourceOffset);
     image.Write(layout.head.data(), layout.head.size());
     std::vector<uint8_t> buffer(kCopyBufferSize);
     for (const PackedFile& file : files) StreamFile(file, &image, &buffer);
-    image.PadTo(resourceOffset + resourceRawSize);
-    for (const MovedSection& section : moved) {
+    image.PadTo(plan.resourceOffset + plan.resourceRawSize);
+    for (const MovedSection& section : plan.moved) {
         image.PadTo(section.newRawOffset);
         image.Write(kSetupStub + section.section->rawOffset, section.section->rawSize);
     }
     uint64_t size = image.Size();
-    image.Finish(optional + kOptionalCheckSum);
+    image.Finish(stub.optionalHeaderOffset + kOptionalCheckSum);
     return size;
 }
