@@ -4,6 +4,7 @@
 //     bench_driver setup <setup.exe> <AppName> <folder>  extract, whole, private, working
 //                                                        (and both at the welcome page)
 //     bench_driver uninstall <uninst.exe> <DisplayName>  remove, whole
+//     bench_driver welcome <setup.exe> <AppName>         welcome (start to welcome page)
 #include <windows.h>
 #include <psapi.h>
 
@@ -88,6 +89,18 @@ int DriveSetup(const char* exe, const char* appName, const char* folder) {
     return 0;
 }
 
+// From the process's start to its welcome page; the process ends with the object.
+int TimeWelcome(const char* exe, const char* appName) {
+    Stopwatch start;
+    SetupProcess process(exe);
+    WizardDriver wizard;
+    if (!wizard.Attach(std::string("Installation : ") + appName, process.Id())) return 2;
+    if (!wizard.WaitForPage(kWelcome)) return 3;
+    std::printf("welcome %.4f\n", start.Seconds());
+    PrintMemory(process.Id(), "_welcome");
+    return 0;
+}
+
 int DriveUninstall(const char* exe, const char* displayName) {
     const std::string caption = std::string("Désinstallation de ") + displayName;
     Stopwatch whole;
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[1], "run")) return RunProcess(argc, argv);
     if (argc == 5 && !strcmp(argv[1], "setup")) return DriveSetup(argv[2], argv[3], argv[4]);
     if (argc == 4 && !strcmp(argv[1], "uninstall")) return DriveUninstall(argv[2], argv[3]);
+    if (argc == 4 && !strcmp(argv[1], "welcome")) return TimeWelcome(argv[2], argv[3]);
     std::fprintf(stderr, "usage: bench_driver run|setup|uninstall ...\n");
     return 1;
 }

@@ -68,6 +68,10 @@ def write_inputs(folder, win_folder, key, files):
     with open(os.path.join(folder, "files.txt"), "w", newline="\r\n") as l:
         for name, sub, size in files:
             l.write(f"{source_path(win_folder, name, sub)}\t{sub}\t{name}\t{size}\n")
+    # The plain copy's list: the same files in table order, relative Linux paths.
+    with open(os.path.join(folder, "copy.lst"), "w") as c:
+        for name, sub, _ in files:
+            c.write(f"source/{sub.replace(chr(92), '/') + '/' if sub else ''}{name}\n")
     with open(os.path.join(folder, "peer.nsi"), "w") as n:
         n.write('SetCompress off\nName "Bench"\nOutFile "peer.exe"\nInstallDir "C:\\bench\\nsis"\n'
                 'RequestExecutionLevel user\nSilentInstall silent\nSection\n')
@@ -86,7 +90,7 @@ def main():
     for key, files in payload_specs(quick).items():
         folder = os.path.join(out, key)
         stamp = os.path.join(folder, "stamp")
-        wanted = f"{len(files)} {sum(f[2] for f in files)} v1"
+        wanted = f"{len(files)} {sum(f[2] for f in files)} v2"
         if os.path.exists(stamp) and open(stamp).read() == wanted:
             continue
         os.makedirs(folder, exist_ok=True)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark, run on demand (never by ctest): our setup.exe, uninst.exe and packer
 # against the raw-write limit, a plain delete loop, a plain copy and an uncompressed NSIS
-# installer, on generated payloads. Every figure is a ratio within this one run, over
+# installer, on generated payloads. Programs take turns at going first, and each run starts
+# with the page cache in the same state (see settle). Every figure is a ratio within this one run, over
 # several repetitions (minimum and median).
 #     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 5 repetitions (~15 min)
 #     bash bench/run.sh --quick    32 MiB + 1,000 + 100 files, 2 repetitions
@@ -59,17 +60,58 @@ record() {  # metric-prefix payload; reads key value lines
 }
 fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
 
-echo "== packing (packer against a plain copy of the same bytes)"
+# The same state for every measured run: earlier writes flushed, then every input the run
+# reads (its program, its payload) in the page cache, so no run pays for another's
+# write-back or finds its input cold while the others find it warm.
+settle() {
+  sync
+  for input in "$@"; do
+    if [ -d "$input" ]; then find "$input" -type f -exec cat {} + >/dev/null; else cat "$input" >/dev/null; fi
+  done
+}
+# Wall seconds of a native command, as "wall <s>".
+timed() {
+  python3 -c 'import subprocess, sys, time
+t = time.perf_counter(); r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)
+print("wall %.4f" % (time.perf_counter() - t)); sys.exit(r.returncode)' "$@"
+}
+# Each repetition starts with another program, so none always runs first or last.
+rotated() {  # repetition number, then the programs
+  local i=$1; shift
+  local programs=("$@") n=$#
+  for k in $(seq 0 $((n - 1))); do echo "${programs[$(((i + k) % n))]}"; done
+}
+
+echo "== packing (native packer against a native plain copy of the same bytes)"
 for p in $payloads; do
   dir=$bench/payloads/$p
   (cd "$dir" && makensis -V1 peer.nsi >/dev/null)
   run "$bin/bench_limit.exe" make "$(win "$dir/files.txt")" "$(win "$dir/limit.exe")"
-  for _ in $(seq "$reps"); do
-    fresh
-    (cd "$dir" && driver run "$bin/packer.exe" bench.project setup.exe) | grep '^wall' | record pack_ "$p"
-    driver run "$bin/bench_limit.exe" concat "$(win "$dir/files.txt")" 'C:\bench\copy.bin' |
-      grep '^wall' | record copy_ "$p"
+  for i in $(seq "$reps"); do
+    for program in $(rotated "$i" packer copy); do
+      rm -f "$dir/setup.exe" "$dir/copy.bin"
+      settle "$dir/source" "$bin/packer"
+      case $program in
+        packer) (cd "$dir" && timed "$bin/packer" bench.project setup.exe) | record pack_ "$p" ;;
+        copy) (cd "$dir" && timed sh -c 'xargs -d "\n" cat <copy.lst >copy.bin') | record copy_ "$p" ;;
+      esac
+    done
   done
+  rm -f "$dir/copy.bin"
+  (cd "$dir" && "$bin/packer" bench.project setup.exe >/dev/null)  # the setup the runs below install
+done
+
+# Start-up against the payload's size: a setup of 1,000 MiB against one of one byte.
+huge=$bench/huge
+mkdir -p "$huge/source"
+huge_mib=1000; [ -n "$quick" ] && huge_mib=200
+truncate -s "${huge_mib}M" "$huge/source/gros.bin"
+printf 'x' >"$huge/source/un.txt"
+for kind in huge one; do
+  file=gros.bin; [ $kind = one ] && file=un.txt
+  printf 'AppName = Start_%s\nDisplayName = Start %s\nBaseFolder = C:\\bench\nSubFolder = start\nGroupName = Start\nFolderEditable = yes\nNoShortcuts = yes\nGroupEditable = yes\nShowMenuChoices = yes\nSpareOption = no\nClosingString = Fin\nFile = source/%s\n' \
+    "$kind" "$kind" "$file" >"$huge/$kind.project"
+  (cd "$huge" && "$bin/packer" "$kind.project" "$kind.exe" >/dev/null)
 done
 
 # The peer's start cost: an NSIS installer without files, run the same way.
@@ -90,20 +132,35 @@ echo "== installing and removing ($reps repetitions)"
 for i in $(seq "$reps"); do
   for p in $payloads; do
     dir=$bench/payloads/$p
-    fresh
-    driver run "$dir/limit.exe" write 'C:\bench\limit' | sed 's/^seconds/limit/; s/^wall/limit_wall/' |
-      record "" "$p"
-    fresh
-    driver setup "$(win "$dir/setup.exe")" "Bench_$p" 'C:\bench\ours' | record ours_ "$p"
-    if [ "$p" != large ]; then
-      driver uninstall 'C:\bench\ours\uninst.exe' "Bench $p" | record uninst_ "$p"
-      driver run "$dir/limit.exe" write 'C:\bench\limit' >/dev/null
-      driver run "$dir/limit.exe" delete 'C:\bench\limit' | sed 's/^seconds/delete/; s/^wall/delete_wall/' |
-        record "" "$p"
-    fi
-    fresh
-    driver run "$bench/nsis-empty/empty.exe" | record nsis_empty_ "$p"
-    driver run "$dir/peer.exe" | record nsis_ "$p"  # installs into its InstallDir
+    for program in $(rotated "$i" limit ours nsis); do
+      fresh
+      case $program in
+        limit)
+          settle "$dir/limit.exe"
+          driver run "$dir/limit.exe" write 'C:\bench\limit' | sed 's/^seconds/limit/; s/^wall/limit_wall/' |
+            record "" "$p" ;;
+        ours)
+          settle "$dir/setup.exe"
+          driver setup "$(win "$dir/setup.exe")" "Bench_$p" 'C:\bench\ours' | record ours_ "$p"
+          if [ "$p" != large ]; then
+            settle "$drive_c/bench/ours/uninst.exe"
+            driver uninstall 'C:\bench\ours\uninst.exe' "Bench $p" | record uninst_ "$p"
+            driver run "$dir/limit.exe" write 'C:\bench\limit' >/dev/null
+            settle
+            driver run "$dir/limit.exe" delete 'C:\bench\limit' | sed 's/^seconds/delete/; s/^wall/delete_wall/' |
+              record "" "$p"
+          fi ;;
+        nsis)
+          settle "$bench/nsis-empty/empty.exe"
+          driver run "$bench/nsis-empty/empty.exe" | record nsis_empty_ "$p"
+          settle "$dir/peer.exe"
+          driver run "$dir/peer.exe" | record nsis_ "$p" ;;  # installs into its InstallDir
+      esac
+    done
+  done
+  for kind in $(rotated "$i" huge one); do
+    settle "$huge/$kind.exe"
+    driver welcome "$(win "$huge/$kind.exe")" "Start_$kind" | record "start_" "$kind"
   done
   echo "   repetition $i done"
 done
@@ -115,7 +172,7 @@ echo "== sizes"
 mkdir -p "$bench/empty/source"
 printf x >"$bench/empty/source/vide.txt"
 printf 'AppName = Vide\nDisplayName = Vide\nBaseFolder = C:\\bench\nSubFolder = vide\nGroupName = Vide\nFolderEditable = yes\nNoShortcuts = no\nGroupEditable = yes\nShowMenuChoices = yes\nSpareOption = no\nClosingString = Fin\nFile = source\\vide.txt\n' >"$bench/empty/empty.project"
-(cd "$bench/empty" && run "$bin/packer.exe" empty.project setup.exe >/dev/null)
+(cd "$bench/empty" && "$bin/packer" empty.project setup.exe >/dev/null)
 cat >"$bench/empty/stub.nsi" <<'NSI'
 Name "Vide"
 OutFile "nsis-stub.exe"

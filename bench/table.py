@@ -63,7 +63,7 @@ def main():
               1.05 if p != "small1k" else None)
     for p in ("large", "small", "small1k"):
         ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
-              both("limit_wall", p))
+              both("limit_wall", p), 1.05 if p == "large" else None)
     for p in ("small", "large"):
         ratio(f"peer NSIS (no compression, start cost {fig('nsis_empty_wall', p, min) or 0:.3f} s "
               f"subtracted), {names[p]}: NSIS / ours",
@@ -81,7 +81,11 @@ def main():
     ratio(f"linearity, delete loop: {names['small']} / {names['small1k']}", both("delete", "small"),
           both("delete", "small1k"))
     for p in ("large", "small"):
-        ratio(f"packer, {names[p]}: packer / plain copy", both("pack_wall", p), both("copy_wall", p))
+        ratio(f"packer, {names[p]}: packer / plain copy", both("pack_wall", p), both("copy_wall", p),
+              1.5 if p == "large" else None)
+    huge = "200 MiB" if quick else "1,000 MiB"
+    ratio(f"start to welcome page, {huge} payload / one-byte payload", both("start_welcome", "huge"),
+          both("start_welcome", "one"), 1.5)
 
     print(f"Benchmark of {datetime.date.today()} on {machine()}")
     print(f"{reps} repetitions; times in seconds, minimum / median; ratios of minimums and of medians.\n")

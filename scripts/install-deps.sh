@@ -4,12 +4,13 @@
 set -euo pipefail
 
 packages=(
-  cmake make file
+  cmake make file g++
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   googletest
   wine wine64 wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-dev   # the runtime that matches the default clang, whatever its version
+  python3 python3-pefile osslsigncode openssl
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

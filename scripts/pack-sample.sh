@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, then packs the sample application into build/sample/setup.exe.
+# Installs what is missing, builds everything, then packs the sample application into
+# build/sample/setup.exe with the native packer (build/bin/packer).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -14,6 +15,4 @@ cp -r "$project_root/sample/bonjour.project" "$project_root/sample/lisez-moi.txt
       "$project_root/sample/docs" "$staging/"
 cp "$build_dir/bin/bonjour.exe" "$staging/"
 
-# Wine sees the Linux file system as drive Z:.
-"$build_dir/wine-run" "$build_dir/bin/packer.exe" "Z:$staging/bonjour.project" \
-                      "Z:$build_dir/sample/setup.exe"
+"$build_dir/bin/packer" "$staging/bonjour.project" "$build_dir/sample/setup.exe"

@@ -28,7 +28,8 @@ TEST(DiskFull, TheCopyEndsWithoutSuccessAndASecondAttemptCompletesAfterSpaceIsFr
     const std::string filler = drive->Root() + "\\remplissage.bin";
 
     TempFolder folder;
-    PackedApp app{kAppName, kDisplayName, drive->Root(), "Appli", "", true,
+    // "T:" alone is relative to the drive's current folder; the packer wants "T:\".
+    PackedApp app{kAppName, kDisplayName, drive->Root() + "\\", "Appli", "", true,
                   {{"a.bin", ""}, {"b.bin", "données"}, {"c.bin", "données"}}};
     const std::vector<std::string> contents = {PatternBytes(kFileSize, 1), PatternBytes(kFileSize, 2),
                                                PatternBytes(kFileSize, 3)};

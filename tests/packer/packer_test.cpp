@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "native_process.h"
 #include "processes.h"
 #include "resource_reader.h"
 #include "setup_description_format.h"
@@ -22,11 +24,11 @@ std::string Bytes(size_t size, int seed) {
     return bytes;
 }
 
+// The native packer, as the scripts and a publisher on Linux run it.
 std::string Pack(const std::string& project, const std::string& output, int* exitCode) {
     std::string text;
-    *exitCode = RunProgram("\"" + ProgramFolder() + "\\packer.exe\" \"" + project + "\" \"" +
-                               output + "\"",
-                           &text);
+    *exitCode = RunNativeProgram({NativePath(ProgramFolder() + "\\packer"), NativePath(project), NativePath(output)},
+                                 &text);
     return text;
 }
 
@@ -228,19 +230,35 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"GroupName", {"GroupName = Editeur\\..\\.."}, "proj.txt:12: GroupName has the name \"..\"", Output::InFolder},
         {"GroupName", {"GroupName ="}, "GroupName is empty while shortcuts are enabled", Output::InFolder},
         {"", {"File = readme.txt", "File = docs\\readme.txt"}, "both install as \"readme.txt\"", Output::InFolder},
-        {"", {"File = readme.txt", "File = docs\\README.TXT"}, "both install as \"README.TXT\"", Output::InFolder},
+        {"", {"File = readme.txt", "File = extra\\README.TXT"}, "both install as \"README.TXT\"", Output::InFolder},
         {"", {"File = extra\\docs", "File = readme.txt | docs"}, "installs as \"docs\", where other files need a folder", Output::InFolder},
-        {"", {"File = absent.txt"}, "proj.txt:13: the source file \"" + folder + "\\absent.txt\" is missing", Output::InFolder},
+        {"", {"File = absent.txt"}, "proj.txt:13: the source file \"" + folder + "/absent.txt\" is missing", Output::InFolder},
         {"", {"File = docs"}, "is a folder; use \"Folder =\"", Output::InFolder},
-        {"", {"Folder = nothing | x"}, "proj.txt:13: the source folder \"" + folder + "\\nothing\" is missing", Output::InFolder},
+        {"", {"Folder = nothing | x"}, "proj.txt:13: the source folder \"" + folder + "/nothing\" is missing", Output::InFolder},
         {"", {"File = locked.txt"}, "proj.txt:13: cannot read the source file", Output::InFolder},
         {"File", {}, "proj.txt: no \"File\" or \"Folder\" line", Output::InFolder},
         {"File", {"Folder = emptydir"}, "no file to pack", Output::InFolder},
         {"File", {"File = app.exe | bin", "File = readme.txt"}, "shortcuts are enabled but the first file", Output::InFolder},
-        {"", {"File = huge.bin"}, "\"" + folder + "\\huge.bin\" is 4 GiB or larger", Output::InFolder},
-        {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1000000000", Output::InFolder},
+        {"", {"File = huge.bin"}, "\"" + folder + "/huge.bin\" is 4 GiB or larger", Output::InFolder},
+        {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1800000000", Output::InFolder},
         {"File", {"File = empty.exe"}, "every file is empty", Output::InFolder},
         {"DisplayName", {"DisplayName = \xE6\x97\xA5"}, "proj.txt:12: a character has no Windows-1252 form", Output::InFolder},
+        {"BaseFolder", {"BaseFolder = {PF}"}, "proj.txt:12: BaseFolder must be {pf}, {sys}, {win}, {app}", Output::InFolder},
+        {"BaseFolder", {"BaseFolder ="}, "proj.txt:12: BaseFolder must be", Output::InFolder},
+        {"BaseFolder", {"BaseFolder = Programmes\\Mon Appli"}, "proj.txt:12: BaseFolder must be", Output::InFolder},
+        {"BaseFolder", {"BaseFolder = C:Programmes"}, "proj.txt:12: BaseFolder must be", Output::InFolder},
+        {"BaseFolder", {"BaseFolder = \\\\serveur"}, "proj.txt:12: BaseFolder must be", Output::InFolder},
+        {"BaseFolder", {"BaseFolder = C:\\Apps\\a|b"}, "proj.txt:12: BaseFolder must be", Output::InFolder},
+        {"", {"File = uninst.exe"}, "proj.txt:13: \"" + folder + "/uninst.exe\" would install as \"uninst.exe\" in the installation folder", Output::InFolder},
+        {"", {"File = Outils/UNINST.EXE"}, "proj.txt:13: \"" + folder + "/Outils/UNINST.EXE\" would install as \"UNINST.EXE\"", Output::InFolder},
+        {"", {"Folder = Outils"}, "proj.txt:13: \"" + folder + "/Outils/UNINST.EXE\" would install as", Output::InFolder},
+        {"", {"Version = 1.2.3.4.5"}, "proj.txt:13: Version must be one to four numbers", Output::InFolder},
+        {"", {"Version = 1.65536"}, "proj.txt:13: Version must be one to four numbers", Output::InFolder},
+        {"", {"Version = 1..2"}, "proj.txt:13: Version must be one to four numbers", Output::InFolder},
+        {"", {"Version = v1.0"}, "proj.txt:13: Version must be one to four numbers", Output::InFolder},
+        {"", {"Version ="}, "proj.txt:13: Version must be one to four numbers", Output::InFolder},
+        {"", {"Version = 1.0", "Version = 1.1"}, "proj.txt:14: \"Version\" is given twice", Output::InFolder},
+        {"", {"Publisher ="}, "proj.txt:13: Publisher is empty", Output::InFolder},
         {"", {}, "cannot write the output", Output::InMissingFolder},
         {"", {}, "cannot write the output", Output::IsAFolder},
         {"", {}, "cannot read the project file", Output::ProjectMissing},
@@ -250,24 +268,22 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
 class PackerRefuses : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"docs", "extra", "emptydir", "outdir"})
+        for (const char* name : {"docs", "extra", "emptydir", "outdir", "Outils"})
             CreateDirectoryA((folder / name).c_str(), nullptr);
-        for (const char* name : {"app.exe", "readme.txt", "docs\\readme.txt", "extra\\docs", "locked.txt"})
+        for (const char* name : {"app.exe", "readme.txt", "docs\\readme.txt", "extra\\docs", "extra\\README.TXT", "uninst.exe",
+                                 "Outils\\UNINST.EXE"})
             ASSERT_TRUE(WriteWholeFile(folder / name, Bytes(100, name[0])));
         ASSERT_TRUE(WriteWholeFile(folder / "empty.exe", ""));
         ASSERT_TRUE(MakeSparseFile(folder / "huge.bin", 1LL << 32));
-        ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 600000000));
-        ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 600000000));
-        // Held open without sharing: the packer cannot read it.
-        locked = CreateFileA((folder / "locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, locked);
-    }
-    void TearDown() override {
-        if (locked != INVALID_HANDLE_VALUE) CloseHandle(locked);
+        ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 900000000));
+        ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 900000001));
+        // A Unix socket: it exists and is no folder, yet opening it fails, even for root.
+        std::string reply;
+        ASSERT_EQ(0, RunNativeProgram({"python3", "-c", "import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
+                                       NativePath(folder / "locked.txt")}, &reply)) << reply;
     }
 
     TempFolder folder;
-    HANDLE locked = INVALID_HANDLE_VALUE;
 };
 
 std::string ProjectText(const BadInput& c) {
@@ -282,7 +298,7 @@ std::string ProjectText(const BadInput& c) {
 }  // namespace
 
 TEST_F(PackerRefuses, BadInputWithAMessageAndNoOutput) {
-    for (const BadInput& c : BadInputs(folder.Path())) {
+    for (const BadInput& c : BadInputs(NativePath(folder.Path()))) {
         std::string project = folder / "proj.txt";
         ASSERT_TRUE(WriteWholeFile(project, ProjectText(c)));
         std::string output = folder / "setup.exe";
@@ -303,6 +319,105 @@ TEST_F(PackerRefuses, BadInputWithAMessageAndNoOutput) {
 
 TEST(Packer, WrongArgumentsShowTheUsage) {
     std::string message;
+    EXPECT_EQ(2, RunNativeProgram({NativePath(ProgramFolder() + "\\packer"), "only-one"}, &message));
+    EXPECT_NE(std::string::npos, message.find("usage: packer PROJECT-FILE OUTPUT-SETUP.EXE"));
     EXPECT_EQ(2, RunProgram("\"" + ProgramFolder() + "\\packer.exe\" only-one", &message));
     EXPECT_NE(std::string::npos, message.find("usage: packer PROJECT-FILE OUTPUT-SETUP.EXE"));
+}
+
+namespace {
+
+// A project of the base lines with one line replaced (or added) and one file, app.exe.
+std::string PackVariant(const TempFolder& folder, const std::string& key, const std::string& line,
+                        std::string* message) {
+    std::string text;
+    for (const char* base : kBaseProject)
+        if (std::string(base).compare(0, key.size() + 1, key + " ") != 0) text += std::string(base) + "\n";
+    text += line + "\n";
+    std::string project = folder / "variant.txt", output = folder / "variant.exe";
+    DeleteFileA(output.c_str());
+    if (!WriteWholeFile(project, text)) return "";
+    int exitCode = -1;
+    *message = Pack(project, output, &exitCode);
+    return exitCode == 0 ? output : "";
+}
+
+}  // namespace
+
+// What the setup program can resolve: the four tokens and absolute folders, slashes turned
+// into backslashes; and uninst.exe is fine in a sub-folder.
+TEST(PackerAccepts, BaseFoldersAndAnUninstExeInASubFolder) {
+    TempFolder folder;
+    CreateDirectoryA((folder / "outils").c_str(), nullptr);
+    ASSERT_TRUE(WriteWholeFile(folder / "app.exe", Bytes(10, 1)));
+    ASSERT_TRUE(WriteWholeFile(folder / "outils\\uninst.exe", Bytes(10, 2)));
+    const struct {
+        const char* key;
+        const char* line;
+        const char* baseFolder;
+    } cases[] = {
+        {"BaseFolder", "BaseFolder = {win}", "{win}"},
+        {"BaseFolder", "BaseFolder = {sys}", "{sys}"},
+        {"BaseFolder", "BaseFolder = {app}", "{app}"},
+        {"BaseFolder", "BaseFolder = C:\\Apps\\\xC3\x89" "diteur", "C:\\Apps\\\xC9" "diteur"},
+        {"BaseFolder", "BaseFolder = d:/Logiciels", "d:\\Logiciels"},
+        {"BaseFolder", "BaseFolder = E:\\", "E:\\"},
+        {"BaseFolder", "BaseFolder = \\\\serveur\\partage\\Apps", "\\\\serveur\\partage\\Apps"},
+        {"", "File = outils/uninst.exe | outils", "{pf}"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        std::string output = PackVariant(folder, c.key, c.line, &message);
+        ASSERT_FALSE(output.empty()) << c.line << "\n" << message;
+        std::string stored;
+        ASSERT_TRUE(ReadResource(output, "RT_DATA", "5001", &stored));
+        SetupDescription d;
+        TList<FileEntry> table;
+        ASSERT_TRUE(ParseSetupDescription(stored.data(), stored.size(), &d, &table));
+        EXPECT_STREQ(c.baseFolder, d.BaseFolder) << c.line;
+        table.Clear();
+    }
+}
+
+// One code path: packer.exe under Wine and the native packer write the same bytes.
+TEST_F(PackerRoundTrip, WindowsAndNativePackersWriteIdenticalSetups) {
+    std::string native = folder / "native.exe", windows = folder / "windows.exe";
+    int exitCode = -1;
+    std::string message = Pack(project, native, &exitCode);
+    ASSERT_EQ(0, exitCode) << message;
+    ASSERT_EQ(0, RunProgram("\"" + ProgramFolder() + "\\packer.exe\" \"" + project + "\" \"" + windows + "\"",
+                            &message))
+        << message;
+    std::string a, b;
+    ASSERT_TRUE(ReadWholeFile(native, &a));
+    ASSERT_TRUE(ReadWholeFile(windows, &b));
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
+
+// The payload goes from the sources to the output through a bounded buffer: packing 600 MB
+// takes a few MiB of memory, not 600 MB.
+TEST(Packer, StreamsThePayloadThroughABoundedBuffer) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "app.exe", "MZ"));
+    ASSERT_TRUE(MakeSparseFile(folder / "gros.bin", 600000000));
+    std::string text;
+    for (const char* line : kBaseProject) text += std::string(line) + "\n";
+    ASSERT_TRUE(WriteWholeFile(folder / "proj.txt", text + "File = gros.bin\n"));
+    std::string report;
+    ASSERT_EQ(0, RunNativeProgram({"python3", "-c",
+                                   "import resource, subprocess, sys\n"
+                                   "code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL).returncode\n"
+                                   "print(code, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+                                   NativePath(ProgramFolder() + "\\packer"), NativePath(folder / "proj.txt"),
+                                   NativePath(folder / "setup.exe")},
+                                  &report));
+    unsigned code = 1, peakKiB = 0;
+    ASSERT_EQ(2, std::sscanf(report.c_str(), "%u %u", &code, &peakKiB)) << report;
+    EXPECT_EQ(0u, code);
+    EXPECT_LT(peakKiB, 32u * 1024) << "peak resident memory of the packer, KiB";
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    ASSERT_TRUE(GetFileAttributesExA((folder / "setup.exe").c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_GT(attributes.nFileSizeLow, 600000000u);
+    DeleteFileA((folder / "setup.exe").c_str());
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "native_process.h"
+
 const char kQuitQuestion[] =
     "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
     "pas installé.\nVoulez-vous vraiment quitter l'assistant d'installation ?\n";
@@ -24,10 +26,13 @@ static std::string ProjectText(const PackedApp& app) {
     return text;
 }
 
+// The native packer (bin/packer), as a publisher on Linux runs it.
 std::string PackSetup(const TempFolder& folder, const PackedApp& app) {
     std::string project = folder / "projet.txt", setup = folder / "setup.exe";
     if (!WriteWholeFile(project, ProjectText(app))) return "";
-    int code = RunToEnd(BuiltProgram("packer.exe"), "\"" + project + "\" \"" + setup + "\"");
+    std::string output;
+    int code = RunNativeProgram({NativePath(BuiltProgram("packer")), NativePath(project), NativePath(setup)},
+                                &output);
     return code == 0 ? setup : "";
 }
 

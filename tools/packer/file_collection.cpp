@@ -2,46 +2,34 @@
 // program cannot make for itself at installation time.
 #include "file_collection.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "destination_rules.h"
-#include "handles.h"
+#include "file_system.h"
+#include "resource_names.h"
 
 namespace {
 
-bool IsAbsolute(const std::string& path) {
-    return (!path.empty() && path[0] == '\\') || (path.size() >= 2 && path[1] == ':');
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
+std::string JoinDestination(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "\\" + name;
-}
-
-std::string FileNameOf(const std::string& path) {
-    size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Entries of a folder by name, so the same tree always packs in the same order.
+// Entries of a folder by installed name, so the same tree always packs in the same order,
+// whichever system packs it.
 void ListFolder(const std::string& path, std::vector<std::string>* files,
-                std::vector<std::string>* folders) {
-    WIN32_FIND_DATAA found;
-    FindHandle find(FindFirstFileA((path + "\\*").c_str(), &found));
-    if (!find.Valid()) throw PackError("cannot read the folder " + Quoted(path));
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files)->push_back(name);
-    } while (FindNextFileA(find.Get(), &found));
+                std::vector<std::string>* folders, const std::string& where) {
+    if (!ListFolderEntries(path, files, folders))
+        throw PackError(where + ": cannot read the folder " + Quoted(path));
     auto byName = [](const std::string& a, const std::string& b) {
-        std::string foldedA = FoldCase(a), foldedB = FoldCase(b);
-        return foldedA != foldedB ? foldedA < foldedB : a < b;
+        std::string nameA, nameB;
+        if (!InstalledNameOf(a, &nameA)) nameA = a;
+        if (!InstalledNameOf(b, &nameB)) nameB = b;
+        std::string foldedA = FoldCase(nameA), foldedB = FoldCase(nameB);
+        return foldedA != foldedB ? foldedA < foldedB : nameA != nameB ? nameA < nameB : a < b;
     };
     std::sort(files->begin(), files->end(), byName);
     std::sort(folders->begin(), folders->end(), byName);
@@ -68,32 +56,40 @@ private:
 
 void Collector::AddFile(const std::string& source, const std::string& folder,
                         const std::string& where) {
-    WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (!GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &attributes))
-        throw PackError(where + ": the source file " + Quoted(source) + " is missing");
-    if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw PackError(where + ": " + Quoted(source) + " is a folder; use \"Folder =\"");
-    if (attributes.nFileSizeHigh != 0)
+    PathInfo info = InspectPath(source);
+    if (!info.exists) throw PackError(where + ": the source file " + Quoted(source) + " is missing");
+    if (info.isFolder) throw PackError(where + ": " + Quoted(source) + " is a folder; use \"Folder =\"");
+    if (info.size > 0xFFFFFFFFu)
         throw PackError(where + ": " + Quoted(source) + " is 4 GiB or larger; a setup holds smaller files only");
-    FileHandle readable(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-    if (!readable.Valid()) throw PackError(where + ": cannot read the source file " + Quoted(source));
-    PackedFile file{source, FileNameOf(source), folder, attributes.nFileSizeLow};
+    SourceFile readable;
+    if (!readable.Open(source)) throw PackError(where + ": cannot read the source file " + Quoted(source));
+    PackedFile file{source, "", folder, static_cast<uint32_t>(info.size)};
+    if (!InstalledNameOf(LastPathPart(source), &file.name))
+        throw PackError(where + ": the file name of " + Quoted(source) + " has a character with no Windows-1252 form");
     CheckDestination("file name", file.name, false, where + ": " + Quoted(source));
     CheckDestination("sub-folder", file.folder, true, where + ": " + Quoted(source));
+    if (file.folder.empty() && FoldCase(file.name) == FoldCase(kUninstallerFileName))
+        throw PackError(where + ": " + Quoted(source) + " would install as " + Quoted(file.name) +
+                        " in the installation folder, where the setup writes its uninstaller; "
+                        "rename it or put it in a sub-folder");
     files->push_back(file);
 }
 
 void Collector::AddFolder(const std::string& source, const std::string& folder,
                           const std::string& where) {
-    DWORD attributes = GetFileAttributesA(source.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    PathInfo info = InspectPath(source);
+    if (!info.exists || !info.isFolder)
         throw PackError(where + ": the source folder " + Quoted(source) + " is missing");
     std::vector<std::string> names, subfolders;
-    ListFolder(source, &names, &subfolders);
-    for (const std::string& name : names) AddFile(source + "\\" + name, folder, where);
-    for (const std::string& name : subfolders)
-        AddFolder(source + "\\" + name, JoinPath(folder, name), where);
+    ListFolder(source, &names, &subfolders, where);
+    for (const std::string& name : names) AddFile(JoinSourcePath(source, name), folder, where);
+    for (const std::string& name : subfolders) {
+        std::string installed;
+        if (!InstalledNameOf(name, &installed))
+            throw PackError(where + ": the folder name of " + Quoted(JoinSourcePath(source, name)) +
+                            " has a character with no Windows-1252 form");
+        AddFolder(JoinSourcePath(source, name), JoinDestination(folder, installed), where);
+    }
 }
 
 // Two files with one destination, or a file where another needs a folder, cannot both be
@@ -102,25 +98,25 @@ void CheckDestinationsDistinct(const std::vector<PackedFile>& files) {
     std::map<std::string, const PackedFile*> byPath;
     std::set<std::string> folders;
     for (const PackedFile& file : files) {
-        std::string path = FoldCase(JoinPath(file.folder, file.name));
+        std::string path = FoldCase(JoinDestination(file.folder, file.name));
         auto earlier = byPath.emplace(path, &file);
         if (!earlier.second)
             throw PackError(Quoted(file.source) + " and " + Quoted(earlier.first->second->source) +
-                            " both install as " + Quoted(JoinPath(file.folder, file.name)));
+                            " both install as " + Quoted(JoinDestination(file.folder, file.name)));
         for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
             folders.insert(path.substr(0, cut));
     }
     for (const auto& entry : byPath)
         if (folders.count(entry.first))
             throw PackError(Quoted(entry.second->source) + " installs as " +
-                            Quoted(JoinPath(entry.second->folder, entry.second->name)) +
+                            Quoted(JoinDestination(entry.second->folder, entry.second->name)) +
                             ", where other files need a folder");
 }
 
 void CheckPayloadSize(const std::vector<PackedFile>& files) {
     uint64_t total = 0;
     for (const PackedFile& file : files) total += file.size;
-    // The platform refuses an empty resource, and a setup without payload bytes extracts nothing.
+    // A setup without payload bytes extracts nothing.
     if (total == 0) throw PackError("every file is empty: a setup needs at least one byte to install");
     if (total > kPayloadCeiling)
         throw PackError("the files add up to " + std::to_string(total) +
@@ -134,7 +130,7 @@ std::vector<PackedFile> CollectFiles(const PackProject& project, const std::stri
     std::vector<PackedFile> files;
     Collector collector(&files);
     for (const SourceLine& line : project.sources) {
-        std::string source = IsAbsolute(line.source) ? line.source : JoinPath(projectFolder, line.source);
+        std::string source = IsAbsolutePath(line.source) ? line.source : JoinSourcePath(projectFolder, line.source);
         CheckDestination("sub-folder", line.destination, true, line.where);
         if (line.wholeFolder)
             collector.AddFolder(source, line.destination, line.where);
@@ -151,8 +147,3 @@ std::vector<PackedFile> CollectFiles(const PackProject& project, const std::stri
     CheckPayloadSize(files);
     return files;
 }
-
-// Measured under Wine 8.0: the packer (large-address-aware) still adds a payload of
-// 1000 MiB, and the setup program (2 GiB of address space) still loads that image; at
-// 1100 MiB the resource update runs out of address space. A round figure below both.
-const uint64_t kPayloadCeiling = 1000000000;

@@ -9,17 +9,17 @@
 #include "project_file.h"
 
 struct PackedFile {
-    std::string source;  // full path on the packing machine
-    std::string name;    // destination file name
-    std::string folder;  // destination sub-folder, may be empty
+    std::string source;  // full path on the packing machine, in this system's form
+    std::string name;    // destination file name (Windows-1252)
+    std::string folder;  // destination sub-folder (Windows-1252), may be empty
     uint32_t size;
 };
 
-// The largest payload a 32-bit setup program can still load (measured under Wine).
-extern const uint64_t kPayloadCeiling;
+#include "payload_ceiling.h"
 
 // Files in table order: the lines' order, and inside a folder its files by name before its
 // sub-folders by name. Throws PackError for a missing or unreadable source, a destination
 // Windows refuses, two files with one destination, a file of 4 GiB or more, a payload over
-// kPayloadCeiling, or shortcuts that would point at a file outside the installation folder.
+// kPayloadCeiling, a file that would replace the uninstaller the setup writes, or shortcuts
+// that would point at a file outside the installation folder.
 std::vector<PackedFile> CollectFiles(const PackProject& project, const std::string& projectFolder);

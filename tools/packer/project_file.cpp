@@ -2,15 +2,18 @@
 #include "project_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
 #include "destination_rules.h"
+#include "file_system.h"
+#include "text_encoding.h"
 
 namespace {
 
 // What a text value must be: the setup program uses some of them as names on disk.
-enum class TextRule { Any, NotEmpty, FileName, RelativeFolder };
+enum class TextRule { Any, NotEmpty, FileName, RelativeFolder, BaseFolder };
 
 struct TextKey {
     const char* name;
@@ -20,7 +23,7 @@ struct TextKey {
 const TextKey kTextKeys[] = {
     {"AppName", &SetupDescription::AppName, TextRule::FileName},
     {"DisplayName", &SetupDescription::DisplayName, TextRule::NotEmpty},
-    {"BaseFolder", &SetupDescription::BaseFolder, TextRule::Any},
+    {"BaseFolder", &SetupDescription::BaseFolder, TextRule::BaseFolder},
     {"SubFolder", &SetupDescription::SubFolder, TextRule::RelativeFolder},
     {"GroupName", &SetupDescription::GroupName, TextRule::RelativeFolder},
     {"ClosingString", &SetupDescription::ExtraString, TextRule::Any},
@@ -28,56 +31,8 @@ const TextKey kTextKeys[] = {
 const char* const kOptionKeys[kDescriptionOptionCount] = {
     "FolderEditable", "NoShortcuts", "GroupEditable", "ShowMenuChoices", "SpareOption"};
 
-// Unicode code points of Windows-1252's bytes 0x80 to 0x9F; 0 where the byte is unused.
-const uint16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Decodes one UTF-8 sequence at text[i]; false when it is not well formed.
-bool DecodeUtf8(const std::string& text, size_t* i, uint32_t* code) {
-    unsigned char lead = static_cast<unsigned char>(text[*i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || text.size() - *i <= static_cast<size_t>(extra)) return false;
-    *code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[*i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        *code = (*code << 6) | (next & 0x3F);
-    }
-    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (*code < kSmallest[extra] || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
-        return false;
-    *i += extra + 1;
-    return true;
-}
-
-bool IsUtf8(const std::string& text) {
-    uint32_t code;
-    for (size_t i = 0; i < text.size();)
-        if (!DecodeUtf8(text, &i, &code)) return false;
-    return true;
-}
-
-int Windows1252Byte(uint32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
-    for (int i = 0; i < 32; ++i)
-        if (kWindows1252High[i] == code) return 0x80 + i;
-    return -1;
-}
-
-// The setup programs are ANSI: text reaches them in Windows-1252.
-std::string ToWindows1252(const std::string& line, const std::string& where) {
-    std::string result;
-    uint32_t code;
-    for (size_t i = 0; i < line.size();) {
-        DecodeUtf8(line, &i, &code);  // the whole text was checked before
-        int byte = Windows1252Byte(code);
-        if (byte < 0) throw PackError(where + ": a character has no Windows-1252 form");
-        result += static_cast<char>(byte);
-    }
-    return result;
-}
+// The setup program resolves exactly these, case-sensitively; anything else it takes as a path.
+const char* const kBaseFolderTokens[] = {"{pf}", "{sys}", "{win}", "{app}"};
 
 std::string Trim(const std::string& text) {
     size_t first = text.find_first_not_of(" \t");
@@ -86,9 +41,41 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// "C:\..." or "\\server\share\...": the folder the setup creates must not depend on where
+// it is started from, and each part must be a name Windows can hold.
+bool IsAbsoluteWindowsFolder(const std::string& path) {
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+        path[2] == '\\')
+        return path.size() == 3 || CheckRelativeFolder(path.substr(3)).empty();
+    if (path.compare(0, 2, "\\\\") == 0) {
+        std::string rest = path.substr(2);
+        size_t share = rest.find('\\');
+        return share != std::string::npos && share > 0 && share + 1 < rest.size() &&
+               CheckRelativeFolder(rest).empty();
+    }
+    return false;
+}
+
+// "1" to "1.2.3.4", each part 0 to 65535.
+bool ParseVersion(const std::string& text, uint16_t parts[4]) {
+    size_t count = 0, start = 0;
+    while (true) {
+        size_t dot = text.find('.', start);
+        std::string part = text.substr(start, dot == std::string::npos ? dot : dot - start);
+        if (count == 4 || part.empty() || part.size() > 5 ||
+            part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        unsigned long value = std::stoul(part);
+        if (value > 65535) return false;
+        parts[count++] = static_cast<uint16_t>(value);
+        if (dot == std::string::npos) return true;
+        start = dot + 1;
+    }
+}
+
 class ProjectReader {
 public:
-    explicit ProjectReader(const std::string& name) : name(name) {
+    ProjectReader(const std::string& name, bool utf8) : name(name), utf8(utf8) {
         std::memset(&project.description, 0, sizeof project.description);
     }
 
@@ -96,16 +83,27 @@ public:
     PackProject Finish();
 
 private:
+    std::string InWindows1252(const std::string& written) const;
     void StoreText(const TextKey& key, const std::string& value);
     void StoreOption(size_t index, const std::string& value);
+    void StorePublisherText(const std::string& key, const std::string& value);
     void StoreSource(const std::string& value, bool wholeFolder);
     void MarkSeen(const std::string& key);
 
     std::string name;
+    bool utf8;
     std::string where;
     std::vector<std::string> seen;
     PackProject project;
 };
+
+// The setup programs are ANSI: their texts reach them in Windows-1252.
+std::string ProjectReader::InWindows1252(const std::string& written) const {
+    std::string text = written;
+    if (utf8 && !Utf8ToWindows1252(written, &text))
+        throw PackError(where + ": a character has no Windows-1252 form");
+    return text;
+}
 
 void ProjectReader::ReadLine(const std::string& line, int number) {
     where = name + ":" + std::to_string(number);
@@ -115,12 +113,15 @@ void ProjectReader::ReadLine(const std::string& line, int number) {
     if (equals == std::string::npos) throw PackError(where + ": expected \"Key = value\"");
     std::string key = Trim(text.substr(0, equals));
     std::string value = Trim(text.substr(equals + 1));
+    // Source paths stay in the project's own encoding until they meet the file system.
     if (key == "File" || key == "Folder") return StoreSource(value, key == "Folder");
     for (const TextKey& textKey : kTextKeys)
-        if (key == textKey.name) return StoreText(textKey, value);
+        if (key == textKey.name) return StoreText(textKey, InWindows1252(value));
     for (size_t i = 0; i < kDescriptionOptionCount; ++i)
         if (key == kOptionKeys[i]) return StoreOption(i, value);
-    throw PackError(where + ": unknown key \"" + key + "\"");
+    if (key == "Version" || key == "Publisher" || key == "Copyright")
+        return StorePublisherText(key, InWindows1252(value));
+    throw PackError(where + ": unknown key \"" + InWindows1252(key) + "\"");
 }
 
 void ProjectReader::MarkSeen(const std::string& key) {
@@ -143,13 +144,20 @@ std::string CheckText(TextRule rule, const std::string& value) {
             std::string problem = CheckRelativeFolder(value);
             return problem.empty() ? "" : "has " + problem;
         }
+        case TextRule::BaseFolder: {
+            for (const char* token : kBaseFolderTokens)
+                if (value == token) return "";
+            if (IsAbsoluteWindowsFolder(value)) return "";
+            return "must be {pf}, {sys}, {win}, {app} (in small letters) or an absolute folder "
+                   "(C:\\... or \\\\server\\share\\...); \"" + value + "\" is neither";
+        }
         default: return "";
     }
 }
 
 void ProjectReader::StoreText(const TextKey& key, const std::string& written) {
     MarkSeen(key.name);
-    bool isFolder = key.rule == TextRule::RelativeFolder;
+    bool isFolder = key.rule == TextRule::RelativeFolder || key.rule == TextRule::BaseFolder;
     std::string value = isFolder ? WithBackslashes(written) : written;
     if (value.size() >= kPathSize)
         throw PackError(where + ": " + key.name + " is longer than 259 characters");
@@ -170,15 +178,34 @@ void ProjectReader::StoreOption(size_t index, const std::string& value) {
         throw PackError(where + ": " + kOptionKeys[index] + " must be yes or no");
 }
 
+void ProjectReader::StorePublisherText(const std::string& key, const std::string& value) {
+    MarkSeen(key);
+    if (value.size() >= kPathSize)
+        throw PackError(where + ": " + key + " is longer than 259 characters");
+    PublisherInfo& info = project.publisherInfo;
+    if (key == "Version") {
+        if (!ParseVersion(value, info.versionParts))
+            throw PackError(where + ": Version must be one to four numbers from 0 to 65535 "
+                                    "separated by dots, like 2.1 or 1.0.3.12");
+        info.version = value;
+    } else if (value.empty()) {
+        throw PackError(where + ": " + key + " is empty");
+    } else {
+        (key == "Publisher" ? info.publisher : info.copyright) = value;
+    }
+}
+
 // "File = source" or "File = source | sub-folder": '|' cannot occur in a Windows path.
 void ProjectReader::StoreSource(const std::string& value, bool wholeFolder) {
     size_t bar = value.find('|');
     SourceLine source;
-    source.source = WithBackslashes(Trim(value.substr(0, bar)));
-    source.destination = bar == std::string::npos ? "" : WithBackslashes(Trim(value.substr(bar + 1)));
+    std::string written = Trim(value.substr(0, bar));
+    source.source = SourcePathFromProject(written, utf8);
+    source.destination = bar == std::string::npos ? ""
+                                                  : WithBackslashes(InWindows1252(Trim(value.substr(bar + 1))));
     source.wholeFolder = wholeFolder;
     source.where = where;
-    if (source.source.empty()) throw PackError(where + ": no source path");
+    if (written.empty()) throw PackError(where + ": no source path");
     project.sources.push_back(source);
 }
 
@@ -200,16 +227,14 @@ PackProject ProjectReader::Finish() {
 
 PackProject ParseProjectText(const std::string& text, const std::string& name) {
     std::string body = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
-    bool utf8 = IsUtf8(body);
-    ProjectReader reader(name);
+    ProjectReader reader(name, IsUtf8(body));
     size_t start = 0;
     for (int number = 1; start <= body.size(); ++number) {
         size_t end = body.find('\n', start);
         if (end == std::string::npos) end = body.size();
         std::string line = body.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string where = name + ":" + std::to_string(number);
-        reader.ReadLine(utf8 ? ToWindows1252(line, where) : line, number);
+        reader.ReadLine(line, number);
         start = end + 1;
     }
     return reader.Finish();

@@ -2,6 +2,7 @@
 // options and the files to pack.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,14 +16,24 @@ struct PackError : std::runtime_error {
 
 // One "File =" or "Folder =" line.
 struct SourceLine {
-    std::string source;       // as written, with backslashes; relative to the project file
+    std::string source;       // in this system's path form; relative to the project file
     std::string destination;  // sub-folder below the installation folder, may be empty
     bool wholeFolder;         // "Folder =": every file below `source`, recursively
     std::string where;        // "project.txt:12" for messages
 };
 
+// The optional "Version", "Publisher" and "Copyright" keys (Windows-1252 text); they go
+// into the setup's version resource.
+struct PublisherInfo {
+    std::string version;  // as written, e.g. "2.1"; empty when not given
+    uint16_t versionParts[4] = {0, 0, 0, 0};
+    std::string publisher;
+    std::string copyright;
+};
+
 struct PackProject {
     SetupDescription description;  // every field but the rows
+    PublisherInfo publisherInfo;
     std::vector<SourceLine> sources;
 };
 

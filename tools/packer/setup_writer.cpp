@@ -1,175 +1,270 @@
-// The output is built under a temporary name in the output's folder and renamed only when
-// complete, so a refused or failed pack never leaves a half-made setup.exe.
+// The output keeps the stub's headers and sections byte for byte up to its resources; the
+// new resource section starts at a file offset that is a multiple of 4096, so that the
+// loader can map the payload straight from the file instead of copying it (Wine copies any
+// section whose offset is not page-aligned into private memory). The relocations follow it.
+// The payload streams from the sources through one bounded buffer.
 #include "setup_writer.h"
 
-#include <windows.h>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
-#include "handles.h"
+#include "file_system.h"
+#include "resource_names.h"
+#include "resource_section.h"
 #include "setup_description_format.h"
+#include "setup_stub.h"
+#include "stub_image.h"
+#include "version_resource.h"
 
 namespace {
 
-const char kStubType[] = "RT_EXECUTABLE";
-const int kStubResource = 300;  // packer.rc: the built setup.exe
+const uint32_t kPageSize = 4096;
+const size_t kCopyBufferSize = 256 << 10;  // fits the cache; a larger one copies no faster
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-// Deletes the temporary output unless the pack got as far as renaming it.
-class TemporaryOutput {
+void Put32(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The image checksum (as CheckSumMappedFile computes it): the file's 16-bit words summed
+// with end-around carry, plus the file's length; the checksum field itself counts as zero,
+// which it is while the file is written. Eight bytes are added at a time: a 64-bit word
+// with end-around carry keeps the same sum modulo 0xFFFF, since 2^16 = 1 modulo 0xFFFF.
+class ImageChecksum {
 public:
-    explicit TemporaryOutput(const std::string& output);
-    ~TemporaryOutput() {
-        if (!path.empty()) DeleteFileA(path.c_str());
+    void Add(const uint8_t* bytes, size_t size) {
+        length += size;
+        size_t i = 0;
+        if (hasPending && size) {
+            AddWord(pending | static_cast<uint64_t>(bytes[0]) << 8);
+            hasPending = false;
+            i = 1;
+        }
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word = 0;
+            for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
+            AddWord(word);
+        }
+        for (; i + 1 < size; i += 2) AddWord(bytes[i] | static_cast<uint64_t>(bytes[i + 1]) << 8);
+        if (i < size) {
+            pending = bytes[i];
+            hasPending = true;
+        }
     }
-    const std::string& Path() const { return path; }
-    void MoveTo(const std::string& output);
+    uint32_t Finish() const {
+        uint64_t folded = sum;
+        if (hasPending) {
+            folded += pending;
+            if (folded < pending) ++folded;
+        }
+        while (folded >> 16) folded = (folded & 0xFFFF) + (folded >> 16);
+        return static_cast<uint32_t>(folded + length);
+    }
 
 private:
-    std::string path;
+    void AddWord(uint64_t word) {
+        sum += word;
+        if (sum < word) ++sum;  // the carry out of 64 bits comes back in
+    }
+    uint64_t sum = 0, length = 0;
+    uint32_t pending = 0;
+    bool hasPending = false;
 };
 
-TemporaryOutput::TemporaryOutput(const std::string& output) {
-    char full[MAX_PATH];
-    char* namePart = nullptr;
-    DWORD length = GetFullPathNameA(output.c_str(), sizeof full, full, &namePart);
-    if (length == 0 || length >= sizeof full || !namePart)
-        throw PackError("cannot write the output " + Quoted(output));
-    std::string folder(full, namePart - full);
-    char temporary[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "pak", 0, temporary))
-        throw PackError("cannot write the output " + Quoted(output) + ": its folder is not writable");
-    path = temporary;
-}
+// The temporary output with its running checksum and size.
+class ImageOutput {
+public:
+    explicit ImageOutput(const std::string& output) : output(output) {
+        if (!file.Create(output)) Fail();
+    }
+    void Write(const void* bytes, size_t size) {
+        if (!file.Write(bytes, size)) Fail();
+        checksum.Add(static_cast<const uint8_t*>(bytes), size);
+        written += size;
+    }
+    void PadTo(uint64_t offset) {
+        static const uint8_t kZeros[4096] = {};
+        while (written < offset) Write(kZeros, static_cast<size_t>(std::min<uint64_t>(offset - written, sizeof kZeros)));
+    }
+    uint64_t Size() const { return written; }
+    void Finish(size_t checksumOffset) {
+        uint8_t field[4];
+        uint32_t value = checksum.Finish();
+        for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(value >> (8 * i));
+        if (!file.WriteAt(checksumOffset, field, sizeof field) || !file.MoveTo(output)) Fail();
+    }
 
-void TemporaryOutput::MoveTo(const std::string& output) {
-    if (!MoveFileExA(path.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING))
-        throw PackError("cannot write the output " + Quoted(output));
-    path.clear();
-}
-
-void WriteStub(const std::string& path, const std::string& output) {
-    HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(kStubResource), kStubType);
-    HGLOBAL loaded = info ? LoadResource(nullptr, info) : nullptr;
-    const void* stub = loaded ? LockResource(loaded) : nullptr;
-    if (!stub) throw PackError("the packer is damaged: it carries no setup program");
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD size = SizeofResource(nullptr, info), written = 0;
-    if (!file.Valid() || !WriteFile(file.Get(), stub, size, &written, nullptr) || written != size)
-        throw PackError("cannot write the output " + Quoted(output));
-}
+private:
+    [[noreturn]] void Fail() { throw PackError("cannot write the output " + Quoted(output)); }
+    std::string output;
+    TemporaryOutput file;
+    ImageChecksum checksum;
+    uint64_t written = 0;
+};
 
 bool AppendToString(void* context, const void* bytes, size_t size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
     return true;
 }
 
-std::string ComposeDescription(const SetupDescription& description,
-                               const std::vector<PackedFile>& files) {
+std::string ComposeDescription(const SetupDescription& description, const std::vector<PackedFile>& files) {
     TList<FileEntry> rows;
     for (const PackedFile& file : files) {
         FileEntry row = {};
         file.name.copy(row.name, kPathSize - 1);
         file.folder.copy(row.folder, kPathSize - 1);
         row.size = file.size;
-        rows.Append(&row);
+        if (!rows.Append(&row)) throw PackError("not enough memory for the file table");
     }
     std::string bytes;
     WriteSetupDescriptionTo(description, rows, AppendToString, &bytes);
     return bytes;
 }
 
-// The payload in one block of its own: a 32-bit std::string cannot hold a gigabyte.
-class PayloadBuffer {
-public:
-    explicit PayloadBuffer(uint64_t size);
-    ~PayloadBuffer() { Release(); }
-    PayloadBuffer(const PayloadBuffer&) = delete;
-    PayloadBuffer& operator=(const PayloadBuffer&) = delete;
-    char* Data() { return bytes ? bytes : &none; }  // non-null even when empty
-    DWORD Size() const { return size; }
-    void Release();
-
-private:
-    char* bytes = nullptr;
-    DWORD size;
-    char none = 0;
-};
-
-PayloadBuffer::PayloadBuffer(uint64_t total) : size(static_cast<DWORD>(total)) {
-    if (total > 0xFFFFFFFFu) throw PackError("the payload is too large");
-    if (size) bytes = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    if (size && !bytes)
-        throw PackError("not enough memory for a payload of " + std::to_string(total) + " bytes");
+StubImage ReadStub() {
+    StubImage stub;
+    std::string problem;
+    if (!ReadStubImage(kSetupStub, kSetupStubSize, &stub, &problem))
+        throw PackError("the packer is damaged: its setup program cannot be extended (" + problem + ")");
+    return stub;
 }
 
-void PayloadBuffer::Release() {
-    if (bytes) VirtualFree(bytes, 0, MEM_RELEASE);
-    bytes = nullptr;
+NewResource DataResource(const char* name, std::string bytes) {
+    return NewResource{NamedKey(kDataResourceType), NamedKey(name), kNeutralLanguage, 0, std::move(bytes)};
 }
 
-// Reads one source file to `target`; it must still have the size it had when checked.
-void ReadFileBytes(const PackedFile& file, char* target) {
-    FileHandle source(CreateFileA(file.source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source.Valid()) throw PackError("cannot read the source file " + Quoted(file.source));
-    DWORD read = 0;
-    char extra;
-    if ((file.size && !ReadFile(source.Get(), target, file.size, &read, nullptr)) ||
-        read != file.size || !ReadFile(source.Get(), &extra, 1, &read, nullptr) || read != 0)
+// The stub's resources byte for byte, except its own version resource and any data the
+// packer replaces; then the setup description and the version resource of this setup.
+std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProject& project,
+                                          const std::vector<PackedFile>& files) {
+    std::vector<NewResource> resources;
+    const ResourceKey data = NamedKey(kDataResourceType);
+    for (const StubResource& own : stub.resources) {
+        if (own.type == IdKey(kVersionResourceType)) continue;
+        if (own.type == data && (own.name == NamedKey(kPayloadResourceName) ||
+                                 own.name == NamedKey(kDescriptionResourceName)))
+            continue;
+        const char* bytes = reinterpret_cast<const char*>(kSetupStub) + own.offset;
+        resources.push_back(NewResource{own.type, own.name, own.language, own.codePage, std::string(bytes, own.size)});
+    }
+    resources.push_back(DataResource(kDescriptionResourceName, ComposeDescription(project.description, files)));
+    resources.push_back(NewResource{IdKey(kVersionResourceType), IdKey(kVersionResourceId), kVersionLanguage, 0,
+                                    ComposeVersionResource(project.description.DisplayName, project.publisherInfo)});
+    return resources;
+}
+
+// Copies one source file into the output; it must still have the size it had when checked.
+void StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uint8_t>* buffer) {
+    SourceFile source;
+    if (!source.Open(file.source)) throw PackError("cannot read the source file " + Quoted(file.source));
+    uint64_t copied = 0;
+    while (true) {
+        long long got = source.Read(buffer->data(), buffer->size());
+        if (got < 0) throw PackError("cannot read the source file " + Quoted(file.source));
+        if (got == 0) break;
+        copied += static_cast<uint64_t>(got);
+        if (copied > file.size) break;
+        output->Write(buffer->data(), static_cast<size_t>(got));
+    }
+    if (copied != file.size)
         throw PackError("the source file " + Quoted(file.source) + " changed while it was packed");
 }
 
-void FillPayload(const std::vector<PackedFile>& files, PayloadBuffer* payload) {
-    DWORD offset = 0;
-    for (const PackedFile& file : files) {
-        ReadFileBytes(file, payload->Data() + offset);
-        offset += file.size;
+struct MovedSection {
+    const StubSection* section;
+    uint32_t newVirtualAddress, newRawOffset;
+};
+
+// Where everything goes: the resources on a page boundary, the relocations behind them.
+struct OutputPlan {
+    uint64_t resourceOffset, resourceRawSize;
+    uint64_t imageSize, fileSize;
+    std::vector<MovedSection> moved;
+};
+
+OutputPlan PlanOutput(const StubImage& stub, const ResourceSectionLayout& layout) {
+    const StubSection& resources = stub.sections[stub.resourceSection];
+    OutputPlan plan;
+    plan.resourceOffset = AlignUp(resources.rawOffset, kPageSize);
+    plan.resourceRawSize = AlignUp(layout.totalSize, stub.fileAlignment);
+    uint64_t nextOffset = plan.resourceOffset + plan.resourceRawSize;
+    uint64_t nextAddress = resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
+    for (size_t i = stub.resourceSection + 1; i < stub.sections.size(); ++i) {
+        const StubSection& section = stub.sections[i];
+        plan.moved.push_back({&section, static_cast<uint32_t>(nextAddress),
+                              section.rawSize ? static_cast<uint32_t>(nextOffset) : 0});
+        nextOffset += section.rawSize;
+        nextAddress += AlignUp(section.virtualSize ? section.virtualSize : section.rawSize, stub.sectionAlignment);
     }
+    plan.imageSize = nextAddress;
+    plan.fileSize = nextOffset;
+    // The image must fit below 2 GiB of address space, its file offsets in 32 bits.
+    if (plan.imageSize > 0x7FFFFFFFu || plan.fileSize > 0xFFFFFFFFu)
+        throw PackError("the payload is too large for a 32-bit setup program");
+    return plan;
 }
 
-uint64_t PayloadSize(const std::vector<PackedFile>& files) {
-    uint64_t total = 0;
-    for (const PackedFile& file : files) total += file.size;
-    return total;
-}
-
-// UpdateResourceA copies the bytes, so the payload is released before the commit.
-void AddResources(const std::string& path, const std::string& description, PayloadBuffer* payload,
-                  const std::string& output) {
-    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
-    if (!update) throw PackError("cannot write the output " + Quoted(output));
-    const WORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
-    DWORD payloadSize = payload->Size();
-    bool added = UpdateResourceA(update, "RT_DATA", "5001", neutral,
-                                 const_cast<char*>(description.data()), description.size()) &&
-                 UpdateResourceA(update, "RT_DATA", "5000", neutral, payload->Data(), payloadSize);
-    payload->Release();
-    if (!added) {
-        EndUpdateResourceA(update, TRUE);
-        throw PackError("not enough memory to add a payload of " + std::to_string(payloadSize) +
-                        " bytes");
+// The stub's bytes before its resources, with every header field the new layout changes;
+// the checksum is left zero until the whole file is known.
+std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSectionLayout& layout,
+                                    const OutputPlan& plan) {
+    const StubSection& resources = stub.sections[stub.resourceSection];
+    std::vector<uint8_t> head(kSetupStub, kSetupStub + resources.rawOffset);
+    const size_t optional = stub.optionalHeaderOffset;
+    const size_t relocations = optional + kOptionalDirectories + kDirectoryRelocations * 8;
+    Put32(&head, resources.headerOffset + 8, static_cast<uint32_t>(layout.totalSize));
+    Put32(&head, resources.headerOffset + 16, static_cast<uint32_t>(plan.resourceRawSize));
+    Put32(&head, resources.headerOffset + 20, static_cast<uint32_t>(plan.resourceOffset));
+    for (const MovedSection& section : plan.moved) {
+        Put32(&head, section.section->headerOffset + 12, section.newVirtualAddress);
+        Put32(&head, section.section->headerOffset + 20, section.newRawOffset);
+        if (section.section->virtualAddress == Get32(head, relocations))
+            Put32(&head, relocations, section.newVirtualAddress);
     }
-    if (!EndUpdateResourceA(update, FALSE))
-        throw PackError("cannot write the output " + Quoted(output));
-}
-
-uint64_t FileSizeOf(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes)) return 0;
-    return (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    Put32(&head, optional + kOptionalDirectories + kDirectoryResource * 8 + 4, static_cast<uint32_t>(layout.totalSize));
+    Put32(&head, optional + kOptionalSizeOfImage, static_cast<uint32_t>(plan.imageSize));
+    uint32_t initialized = Get32(head, optional + kOptionalSizeOfInitializedData);
+    Put32(&head, optional + kOptionalSizeOfInitializedData,
+          static_cast<uint32_t>(initialized - resources.rawSize + plan.resourceRawSize));
+    Put32(&head, optional + kOptionalCheckSum, 0);
+    return head;
 }
 
 }  // namespace
 
-uint64_t WriteSetupProgram(const SetupDescription& description,
-                           const std::vector<PackedFile>& files, const std::string& output) {
-    TemporaryOutput temporary(output);
-    WriteStub(temporary.Path(), output);
-    PayloadBuffer payload(PayloadSize(files));
-    FillPayload(files, &payload);
-    AddResources(temporary.Path(), ComposeDescription(description, files), &payload, output);
-    uint64_t size = FileSizeOf(temporary.Path());
-    temporary.MoveTo(output);
+uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedFile>& files,
+                           const std::string& output) {
+    const StubImage stub = ReadStub();
+    uint64_t payloadSize = 0;
+    for (const PackedFile& file : files) payloadSize += file.size;
+
+    NewResource payload = DataResource(kPayloadResourceName, "");
+    ResourceSectionLayout layout;
+    if (!LayOutResourceSection(ResourcesOfSetup(stub, project, files), payload, payloadSize,
+                               stub.sections[stub.resourceSection].virtualAddress, &layout))
+        throw PackError("the payload is too large for a 32-bit setup program");
+    const OutputPlan plan = PlanOutput(stub, layout);
+    const std::vector<uint8_t> head = ComposeHeaders(stub, layout, plan);
+
+    ImageOutput image(output);
+    image.Write(head.data(), head.size());
+    image.PadTo(plan.resourceOffset);
+    image.Write(layout.head.data(), layout.head.size());
+    std::vector<uint8_t> buffer(kCopyBufferSize);
+    for (const PackedFile& file : files) StreamFile(file, &image, &buffer);
+    image.PadTo(plan.resourceOffset + plan.resourceRawSize);
+    for (const MovedSection& section : plan.moved) {
+        image.PadTo(section.newRawOffset);
+        image.Write(kSetupStub + section.section->rawOffset, section.section->rawSize);
+    }
+    uint64_t size = image.Size();
+    image.Finish(stub.optionalHeaderOffset + kOptionalCheckSum);
     return size;
 }

@@ -1,5 +1,5 @@
-// Making the finished setup.exe: the built setup program with the setup description and
-// the payload added as resources.
+// Making the finished setup.exe: the carried setup program with a new resource section
+// holding its own resources, the setup description, the version resource and the payload.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +10,5 @@
 
 // Writes the setup program to `output` (replacing it) and returns its size in bytes.
 // Throws PackError; then no new file is left at `output` or beside it.
-uint64_t WriteSetupProgram(const SetupDescription& description,
-                           const std::vector<PackedFile>& files, const std::string& output);
+uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedFile>& files,
+                           const std::string& output);

@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes to the packer's reader of the carried setup program (PE headers,
+// sections, resource directory). An accepted image's resources must lie inside the input,
+// and laying them out again as a new resource section must succeed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resource_section.h"
+#include "stub_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StubImage image;
+    std::string problem;
+    if (!ReadStubImage(data, size, &image, &problem)) return 0;
+    if (image.resourceSection >= image.sections.size()) __builtin_trap();
+
+    std::vector<NewResource> resources;
+    for (const StubResource& resource : image.resources) {
+        if (resource.offset > size || resource.size > size - resource.offset) __builtin_trap();
+        if (resource.type == NamedKey("RT_DATA") && resource.name == NamedKey("5000")) continue;
+        resources.push_back(NewResource{resource.type, resource.name, resource.language, resource.codePage,
+                                        std::string(reinterpret_cast<const char*>(data) + resource.offset,
+                                                    resource.size)});
+    }
+    NewResource payload{NamedKey("RT_DATA"), NamedKey("5000"), 0, 0, ""};
+    ResourceSectionLayout layout;
+    const StubSection& section = image.sections[image.resourceSection];
+    if (!LayOutResourceSection(resources, payload, 1000, section.virtualAddress, &layout)) return 0;
+    if (layout.head.size() != layout.streamedOffset || layout.totalSize != layout.streamedOffset + 1000)
+        __builtin_trap();
+    return 0;
+}

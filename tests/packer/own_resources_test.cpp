@@ -1,0 +1,90 @@
+// The packed setup carries the setup program's own resources (dialogs, pictures, icons,
+// manifest, the uninstaller) byte for byte, under the same types, names and languages;
+// only its version resource is replaced, and the description and payload are added.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "native_process.h"
+#include "processes.h"
+#include "temp_folder.h"
+
+namespace {
+
+// "type/name/language" -> bytes, every resource of an executable.
+using ResourceMap = std::map<std::string, std::string>;
+
+std::string KeyText(LPCSTR key) {
+    return IS_INTRESOURCE(key) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(key)) : std::string(key);
+}
+
+struct Enumeration {
+    HMODULE module;
+    ResourceMap* resources;
+};
+
+BOOL CALLBACK OnLanguage(HMODULE module, LPCSTR type, LPCSTR name, WORD language, LONG_PTR context) {
+    HRSRC info = FindResourceExA(module, type, name, language);
+    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+    const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    std::string key = KeyText(type) + "/" + KeyText(name) + "/" + std::to_string(language);
+    (*reinterpret_cast<Enumeration*>(context)->resources)[key] =
+        bytes ? std::string(bytes, SizeofResource(module, info)) : std::string("<unreadable>");
+    return TRUE;
+}
+
+BOOL CALLBACK OnName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR context) {
+    EnumResourceLanguagesA(module, type, name, OnLanguage, context);
+    return TRUE;
+}
+
+BOOL CALLBACK OnType(HMODULE module, LPSTR type, LONG_PTR context) {
+    EnumResourceNamesA(module, type, OnName, context);
+    return TRUE;
+}
+
+ResourceMap AllResources(const std::string& exe) {
+    ResourceMap resources;
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return resources;
+    Enumeration enumeration{module, &resources};
+    EnumResourceTypesA(module, OnType, reinterpret_cast<LONG_PTR>(&enumeration));
+    FreeLibrary(module);
+    return resources;
+}
+
+}  // namespace
+
+TEST(PackedSetup, CarriesTheProgramsOwnResourcesByteForByte) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "app.exe", "MZ tiny"));
+    ASSERT_TRUE(WriteWholeFile(folder / "proj.txt",
+                               "AppName = A\nDisplayName = A\nBaseFolder = {pf}\nSubFolder = A\nGroupName = A\n"
+                               "FolderEditable = yes\nNoShortcuts = no\nGroupEditable = yes\n"
+                               "ShowMenuChoices = yes\nSpareOption = no\nClosingString = Fin\nFile = app.exe\n"));
+    std::string message;
+    ASSERT_EQ(0, RunNativeProgram({NativePath(ProgramFolder() + "\\packer"), NativePath(folder / "proj.txt"),
+                                   NativePath(folder / "setup.exe")},
+                                  &message))
+        << message;
+
+    ResourceMap stub = AllResources(ProgramFolder() + "\\setup.exe");
+    ResourceMap packed = AllResources(folder / "setup.exe");
+    ASSERT_GT(stub.size(), 5u);
+    ASSERT_TRUE(stub.count("RT_EXECUTABLE/#210/1033")) << "the uninstaller";
+    for (const auto& own : stub) {
+        if (own.first.compare(0, 4, "#16/") == 0) continue;  // the stub's version resource goes
+        ASSERT_TRUE(packed.count(own.first)) << own.first;
+        EXPECT_TRUE(packed[own.first] == own.second) << own.first;
+    }
+    for (const auto& added : packed) {
+        if (stub.count(added.first) && added.first.compare(0, 4, "#16/") != 0) continue;
+        EXPECT_TRUE(added.first == "RT_DATA/5000/0" || added.first == "RT_DATA/5001/0" ||
+                    added.first == "#16/#1/1036")
+            << added.first;
+    }
+    EXPECT_EQ("MZ tiny", packed["RT_DATA/5000/0"]);
+}

@@ -1,0 +1,72 @@
+// The little the packer needs from the operating system: reading sources, listing folders,
+// and writing the output under a temporary name. One implementation per system
+// (file_system_posix.cpp, file_system_windows.cpp); everything else is shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PathInfo {
+    bool exists = false;
+    bool isFolder = false;
+    uint64_t size = 0;
+};
+PathInfo InspectPath(const std::string& path);
+
+// Reads a source file from its start; every call reads up to `size` bytes.
+class SourceFile {
+public:
+    SourceFile() = default;
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    bool Open(const std::string& path);  // false also for anything but a regular file
+    // Bytes read (0 at the end), or -1 on a read error.
+    long long Read(void* buffer, size_t size);
+
+private:
+    intptr_t handle = -1;
+};
+
+// The output is built under a temporary name ("pak*.tmp") in the output's folder and
+// renamed over it only when complete; destroyed before that, it deletes itself.
+class TemporaryOutput {
+public:
+    TemporaryOutput() = default;
+    ~TemporaryOutput();
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+    bool Create(const std::string& output);
+    bool Write(const void* bytes, size_t size);
+    bool WriteAt(uint64_t offset, const void* bytes, size_t size);
+    bool MoveTo(const std::string& output);
+
+private:
+    void Discard();
+    intptr_t handle = -1;
+    std::string path;
+};
+
+// The entries of a folder (not "." and ".."), files and folders apart, in any order.
+bool ListFolderEntries(const std::string& path, std::vector<std::string>* files,
+                       std::vector<std::string>* folders);
+
+// Reads a whole file of at most `limit` bytes.
+bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes);
+
+// The absolute folder that holds `file`; empty when it cannot be found.
+std::string FolderOfFile(const std::string& file);
+
+bool IsAbsolutePath(const std::string& path);
+std::string JoinSourcePath(const std::string& folder, const std::string& name);
+std::string LastPathPart(const std::string& path);
+
+// A source path as written in the project file (UTF-8 or Windows-1252 text, either slash)
+// in the form this system's file functions take.
+std::string SourcePathFromProject(const std::string& written, bool textIsUtf8);
+
+// A name read from this system's file system as the Windows-1252 name the setup program
+// installs; false when it has no such form.
+bool InstalledNameOf(const std::string& systemName, std::string* windows1252);

@@ -1,0 +1,172 @@
+// The directory is written as resource compilers write it: all tables first (types, then
+// names, then languages), then the strings, the data entries and the data, each resource's
+// bytes on an 8-byte boundary.
+#include "resource_section.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+void Put16(std::vector<uint8_t>* out, size_t at, uint32_t value) {
+    (*out)[at] = static_cast<uint8_t>(value);
+    (*out)[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+void Put32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+struct Leaf {
+    const NewResource* resource;
+    uint64_t size;
+    uint64_t dataOffset = 0;
+    size_t entryOffset = 0;
+};
+using LanguageTable = std::map<uint16_t, Leaf>;
+using NameTable = std::map<ResourceKey, LanguageTable>;
+using TypeTable = std::map<ResourceKey, NameTable>;
+
+size_t TableSize(size_t entries) { return 16 + 8 * entries; }
+
+class SectionBuilder {
+public:
+    SectionBuilder(TypeTable* tree, uint32_t rva) : tree(tree), rva(rva) {}
+    bool Build(ResourceSectionLayout* layout, const Leaf* streamedLeaf);
+
+private:
+    void PlaceTables();
+    void PlaceStrings();
+    uint32_t StringOffset(const ResourceKey& key) const { return strings.at(key.name); }
+    template <typename Table>
+    void WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets, bool leaves);
+    uint32_t KeyField(const ResourceKey& key) const { return key.named ? 0x80000000u | StringOffset(key) : key.id; }
+    uint32_t KeyField(uint16_t language) const { return language; }
+    static bool IsNamed(const ResourceKey& key) { return key.named; }
+    static bool IsNamed(uint16_t) { return false; }
+
+    TypeTable* tree;
+    uint32_t rva;
+    size_t end = 0;
+    size_t rootOffset = 0;
+    std::map<ResourceKey, size_t> nameTableOffsets;                      // per type
+    std::map<std::pair<ResourceKey, ResourceKey>, size_t> languageOffsets;  // per type and name
+    std::map<std::u16string, uint32_t> strings;
+    std::vector<uint8_t> out;
+};
+
+void SectionBuilder::PlaceTables() {
+    end = TableSize(tree->size());
+    for (auto& type : *tree) {
+        nameTableOffsets[type.first] = end;
+        end += TableSize(type.second.size());
+    }
+    for (auto& type : *tree)
+        for (auto& name : type.second) {
+            languageOffsets[{type.first, name.first}] = end;
+            end += TableSize(name.second.size());
+        }
+}
+
+// Each distinct name once: a 16-bit length and UTF-16 code units, no terminator.
+void SectionBuilder::PlaceStrings() {
+    for (auto& type : *tree) {
+        if (type.first.named) strings.emplace(type.first.name, 0);
+        for (auto& name : type.second)
+            if (name.first.named) strings.emplace(name.first.name, 0);
+    }
+    for (auto& text : strings) {
+        text.second = static_cast<uint32_t>(end);
+        end += 2 + 2 * text.first.size();
+    }
+    end = AlignUp(end, 4);
+}
+
+// Named entries first; std::map already keeps Windows' order (see ResourceKey's operator<).
+template <typename Table>
+void SectionBuilder::WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets, bool leaves) {
+    uint32_t named = 0, numbered = 0;
+    for (auto& entry : table) (IsNamed(entry.first) ? named : numbered)++;
+    Put16(&out, at + 12, named);
+    Put16(&out, at + 14, numbered);
+    size_t i = 0;
+    for (auto& entry : table) {
+        Put32(&out, at + 16 + 8 * i, KeyField(entry.first));
+        Put32(&out, at + 20 + 8 * i, static_cast<uint32_t>(targets[i]) | (leaves ? 0 : 0x80000000u));
+        ++i;
+    }
+}
+
+bool SectionBuilder::Build(ResourceSectionLayout* layout, const Leaf* streamedLeaf) {
+    PlaceTables();
+    PlaceStrings();
+    std::vector<Leaf*> leaves;
+    for (auto& type : *tree)
+        for (auto& name : type.second)
+            for (auto& language : name.second) leaves.push_back(&language.second);
+    for (Leaf* leaf : leaves) {
+        leaf->entryOffset = end;
+        end += 16;
+    }
+    // Data: every in-memory resource, then the streamed one.
+    uint64_t data = end;
+    Leaf* streamed = nullptr;
+    for (Leaf* leaf : leaves) {
+        if (leaf->resource == streamedLeaf->resource) {
+            streamed = leaf;
+            continue;
+        }
+        data = AlignUp(data, 8);
+        leaf->dataOffset = data;
+        data += leaf->size;
+    }
+    data = AlignUp(data, 8);
+    streamed->dataOffset = data;
+    uint64_t total = data + streamed->size;
+    if (rva + total > 0xFFFFFFFFu) return false;
+
+    out.assign(static_cast<size_t>(data), 0);
+    std::vector<size_t> targets;
+    for (auto& type : *tree) targets.push_back(nameTableOffsets[type.first]);
+    WriteTable(rootOffset, *tree, targets, false);
+    for (auto& type : *tree) {
+        targets.clear();
+        for (auto& name : type.second) targets.push_back(languageOffsets[{type.first, name.first}]);
+        WriteTable(nameTableOffsets[type.first], type.second, targets, false);
+        for (auto& name : type.second) {
+            targets.clear();
+            for (auto& language : name.second) targets.push_back(language.second.entryOffset);
+            WriteTable(languageOffsets[{type.first, name.first}], name.second, targets, true);
+        }
+    }
+    for (auto& text : strings) {
+        Put16(&out, text.second, static_cast<uint32_t>(text.first.size()));
+        for (size_t i = 0; i < text.first.size(); ++i) Put16(&out, text.second + 2 + 2 * i, text.first[i]);
+    }
+    for (Leaf* leaf : leaves) {
+        Put32(&out, leaf->entryOffset, static_cast<uint32_t>(rva + leaf->dataOffset));
+        Put32(&out, leaf->entryOffset + 4, static_cast<uint32_t>(leaf->size));
+        Put32(&out, leaf->entryOffset + 8, leaf->resource->codePage);
+        if (leaf != streamed)
+            std::copy(leaf->resource->bytes.begin(), leaf->resource->bytes.end(), out.begin() + leaf->dataOffset);
+    }
+    layout->head.swap(out);
+    layout->streamedOffset = data;
+    layout->totalSize = total;
+    return true;
+}
+
+}  // namespace
+
+bool LayOutResourceSection(const std::vector<NewResource>& resources, const NewResource& streamed,
+                           uint64_t streamedSize, uint32_t sectionRva, ResourceSectionLayout* layout) {
+    if (streamedSize > 0xFFFFFFFFu) return false;
+    TypeTable tree;
+    for (const NewResource& resource : resources)
+        tree[resource.type][resource.name][resource.language] = Leaf{&resource, resource.bytes.size()};
+    Leaf streamedLeaf{&streamed, streamedSize};
+    tree[streamed.type][streamed.name][streamed.language] = streamedLeaf;
+    SectionBuilder builder(&tree, sectionRva);
+    return builder.Build(layout, &streamedLeaf);
+}
