@@ -1,11 +1,12 @@
 // The wizard's resources as they stand in the built setup.exe: the classic DIALOG 100 with
-// its three buttons, the two icon groups and the two 8-bit pictures.
+// its three buttons, the two icon groups and the two run-length encoded 8-bit pictures.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "dialog_template.h"
@@ -84,19 +85,70 @@ TEST_F(SetupResources, IconGroupsAreTheSame32By32SixteenColourPicture) {
     EXPECT_EQ(4, named[12]);  // bits per pixel
 }
 
-TEST_F(SetupResources, PicturesAreEightBitsPerPixel) {
+// The 8-bit pixels of a BI_RLE8 picture, top row first; empty when the runs are broken.
+std::vector<std::vector<unsigned char>> DecodeRle8(const std::string& bits, int width, int height) {
+    std::vector<std::vector<unsigned char>> rows;
+    std::vector<unsigned char> row;
+    for (size_t i = 0; i + 1 < bits.size(); i += 2) {
+        unsigned char count = bits[i], value = bits[i + 1];
+        if (count) {
+            row.insert(row.end(), count, value);
+        } else if (value == 0 || value == 1) {
+            if (static_cast<int>(row.size()) != width) return {};
+            rows.insert(rows.begin(), row);  // bottom row first in the file
+            row.clear();
+            if (value == 1) break;
+        } else {
+            return {};  // the pictures use no other escape
+        }
+    }
+    return static_cast<int>(rows.size()) == height ? rows : decltype(rows){};
+}
+
+// Run-length encoded (every user downloads each byte), and drawn by the system exactly as
+// stored: LoadBitmapA decodes the runs into the colours of the picture's palette.
+TEST_F(SetupResources, PicturesAreRunLengthEncodedEightBitsAndLoadAsStored) {
     const struct {
         int id, width, height;
     } pictures[] = {{200, 144, 324}, {201, 64, 64}};
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.id);
         std::string bytes = Bytes(RT_BITMAP, MAKEINTRESOURCEA(picture.id));
-        ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER));
+        ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER) + 1024);
         BITMAPINFOHEADER header;
         std::memcpy(&header, bytes.data(), sizeof header);
         EXPECT_EQ(picture.width, header.biWidth);
         EXPECT_EQ(picture.height, header.biHeight);
         EXPECT_EQ(8, header.biBitCount);
+        ASSERT_EQ(static_cast<DWORD>(BI_RLE8), header.biCompression);
+        const unsigned char* palette =
+            reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof header;
+        auto indices = DecodeRle8(bytes.substr(sizeof header + 1024), picture.width, picture.height);
+        ASSERT_FALSE(indices.empty());
+
+        HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(picture.id));
+        ASSERT_NE(nullptr, bitmap);
+        BITMAPINFO want{};
+        want.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        want.bmiHeader.biWidth = picture.width;
+        want.bmiHeader.biHeight = -picture.height;  // top row first
+        want.bmiHeader.biPlanes = 1;
+        want.bmiHeader.biBitCount = 32;
+        want.bmiHeader.biCompression = BI_RGB;
+        std::vector<DWORD> pixels(picture.width * picture.height);
+        HDC screen = GetDC(nullptr);
+        int lines = GetDIBits(screen, bitmap, 0, picture.height, pixels.data(), &want, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        DeleteObject(bitmap);
+        ASSERT_EQ(picture.height, lines);
+        int wrong = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const unsigned char* entry = palette + 4 * indices[y][x];  // blue, green, red
+                DWORD expected = entry[0] | entry[1] << 8 | entry[2] << 16;
+                if ((pixels[y * picture.width + x] & 0xFFFFFF) != expected) ++wrong;
+            }
+        EXPECT_EQ(0, wrong);
     }
 }
 
