@@ -125,6 +125,17 @@ void DescribeEntry(const CSetup* setup, HKEY key, const char* uninstaller) {
     SetDwordValue(key, "NoRepair", 1);
 }
 
+// A file cut short is no file: closed, deleted, its name cleared; the write's error stays
+// the thread's last error for the caller's message. Always 0.
+int DiscardCutFile(FileHandle* file, char* path) {
+    DWORD error = GetLastError();
+    file->Reset();
+    DeleteFileA(path);
+    path[0] = '\0';
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
+}
+
 }  // namespace
 
 int DeployUninstaller(CSetup* setup, char* stagedPath) {
@@ -143,12 +154,7 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
         return 0;
     }
     if (WriteWhole(file.Get(), image.bytes, image.size)) return 1;
-    DWORD error = GetLastError();
-    file.Reset();
-    DeleteFileA(stagedPath);
-    stagedPath[0] = '\0';
-    SetLastError(error ? error : ERROR_WRITE_FAULT);
-    return 0;
+    return DiscardCutFile(&file, stagedPath);
 }
 
 int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
@@ -187,13 +193,7 @@ int WriteUninstallLog(CSetup* setup, HWND, char* logPath) {
     std::memcpy(names.ExtraString, setup->SetupStrings.ExtraString, kPathSize);
     HANDLE handle = file.Get();
     if (WriteUninstallLogTo(names, items, WriteToFile, &handle)) return 1;
-    // A log cut short (a full disk) is no log: the file goes, and so does the name.
-    DWORD error = GetLastError();
-    file.Reset();
-    DeleteFileA(logPath);
-    logPath[0] = '\0';
-    SetLastError(error ? error : ERROR_WRITE_FAULT);
-    return 0;
+    return DiscardCutFile(&file, logPath);  // a log cut short (a full disk) is no log
 }
 
 int RegisterUninstall(CSetup* setup) {

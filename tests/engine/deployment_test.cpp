@@ -12,9 +12,11 @@
 #include "engine/progress_dialog.h"
 #include "engine/uninstaller_deployment.h"
 #include "engine/version_strings.h"
+#include "dialog_template.h"
 #include "engine_support.h"
 #include "environment.h"
 #include "message_box_watcher.h"
+#include "module_resources.h"
 #include "setup/globals.h"
 #include "setup/setup_object.h"
 #include "version_resource.h"
@@ -288,92 +290,54 @@ TEST(RegisterUninstall, AnEmptyNameTouchesNoKey) {
 
 namespace {
 
-// One control of a classic (non-EX) dialog template.
-struct ItemTemplate {
-    DWORD style;
-    short x, y, cx, cy;
-    WORD id;
-    std::wstring className;  // empty when given by atom
-    WORD classAtom;
-    std::wstring text;
-};
-
-struct DialogTemplate {
-    DWORD style;
-    short x, y, cx, cy;
-    std::wstring caption;
-    WORD pointSize;
-    std::wstring face;
-    std::vector<ItemTemplate> items;
-};
-
-std::wstring ReadText(const WORD*& p) {
-    std::wstring text;
-    while (*p) text += static_cast<wchar_t>(*p++);
-    ++p;
-    return text;
-}
-
-const WORD* AlignToDword(const WORD* p) {
-    return reinterpret_cast<const WORD*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3));
-}
-
-bool ReadDialogTemplate(int id, DialogTemplate* dialog) {
-    HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));
-    if (!info) return false;
-    const auto* header = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, info)));
-    if (!header || header->style == 0xFFFF0001) return false;  // a DIALOGEX is not expected
-    dialog->style = header->style;
-    dialog->x = header->x, dialog->y = header->y, dialog->cx = header->cx, dialog->cy = header->cy;
-    const WORD* p = reinterpret_cast<const WORD*>(header + 1);
-    if (*p++ != 0) return false;  // no menu
-    if (*p++ != 0) return false;  // the standard dialog class
-    dialog->caption = ReadText(p);
-    if (header->style & DS_SETFONT) {
-        dialog->pointSize = *p++;
-        dialog->face = ReadText(p);
-    }
-    for (int i = 0; i < header->cdit; ++i) {
-        p = AlignToDword(p);
-        const auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
-        ItemTemplate read{item->style, item->x, item->y, item->cx, item->cy, item->id, L"", 0, L""};
-        p = reinterpret_cast<const WORD*>(reinterpret_cast<const char*>(item) + 18);
-        if (*p == 0xFFFF) read.classAtom = p[1], p += 2;
-        else read.className = ReadText(p);
-        if (*p == 0xFFFF) p += 2;
-        else read.text = ReadText(p);
-        p += 1 + *p / 2;  // creation data
-        dialog->items.push_back(read);
-    }
-    return true;
+// windres stores a control's class as given, upper-cased, or as the predefined atom.
+bool SameClass(const std::string& stored, const char* name, int atom) {
+    return stored == "#" + std::to_string(atom) || _stricmp(stored.c_str(), name) == 0;
 }
 
 }  // namespace
 
-TEST(ProgressDialogTemplate, IsLaidOutAsDesigned) {
-    DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialogTemplate(IDD_PROGRESS, &dialog));
+// A classic template: the frame, caption and font, then the bar and Annuler side by side.
+TEST(ProgressDialogTemplate, IsAClassicFrameWithTheBarAndAnnulerSideBySide) {
+    ModuleResource stored(nullptr, MAKEINTRESOURCEA(IDD_PROGRESS), MAKEINTRESOURCEA(5));  // RT_DIALOG
+    ASSERT_EQ(ModuleResource::Ready, stored.status);
+    const std::string bytes(reinterpret_cast<const char*>(stored.bytes), stored.size);
+    TemplateReader in{bytes, 0};
     EXPECT_EQ(DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT),
-              dialog.style);
-    EXPECT_EQ(280, dialog.cx);
-    EXPECT_EQ(24, dialog.cy);
-    EXPECT_EQ(L"Extraction fichiers...", dialog.caption);
-    EXPECT_EQ(8, dialog.pointSize);
-    EXPECT_EQ(L"MS Sans Serif", dialog.face);
-    ASSERT_EQ(2u, dialog.items.size());
+              in.Dword());  // not 0xFFFF0001: no DIALOGEX
+    EXPECT_EQ(0u, in.Dword());
+    EXPECT_EQ(2, in.Word());
+    const int frame[] = {0, 0, 280, 24};
+    for (int value : frame) EXPECT_EQ(value, static_cast<int16_t>(in.Word()));
+    EXPECT_EQ(0, in.Word());  // no menu
+    EXPECT_EQ(0, in.Word());  // the system dialog class
+    EXPECT_EQ("Extraction fichiers...", in.Text());
+    EXPECT_EQ(8, in.Word());
+    EXPECT_EQ("MS Sans Serif", in.Text());
 
-    const ItemTemplate& bar = dialog.items[0];
-    EXPECT_EQ(IDC_PROGRESS, bar.id);
-    EXPECT_EQ(0, _wcsicmp(L"msctls_progress32", bar.className.c_str()));  // windres uppercases it
-    EXPECT_EQ(DWORD(WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH), bar.style);
-    EXPECT_EQ((std::vector<short>{5, 5, 210, 12}), (std::vector<short>{bar.x, bar.y, bar.cx, bar.cy}));
-    EXPECT_EQ(L"", bar.text);
-
-    const ItemTemplate& cancel = dialog.items[1];
-    EXPECT_EQ(IDCANCEL, cancel.id);
-    EXPECT_TRUE(cancel.classAtom == 0x80 || _wcsicmp(cancel.className.c_str(), L"Button") == 0);
-    EXPECT_EQ(DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON), cancel.style);
-    EXPECT_EQ((std::vector<short>{220, 4, 55, 14}),
-              (std::vector<short>{cancel.x, cancel.y, cancel.cx, cancel.cy}));
-    EXPECT_EQ(L"Annuler", cancel.text);
+    const struct {
+        DWORD style;
+        int box[4];
+        int id;
+        const char* className;
+        int classAtom;
+        const char* text;
+    } items[] = {
+        {WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH, {5, 5, 210, 12}, IDC_PROGRESS,
+         "msctls_progress32", -1, ""},
+        {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, {220, 4, 55, 14}, IDCANCEL, "Button",
+         0x80, "Annuler"},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.id);
+        in.Align();
+        EXPECT_EQ(item.style, in.Dword());
+        EXPECT_EQ(0u, in.Dword());
+        for (int value : item.box) EXPECT_EQ(value, static_cast<int16_t>(in.Word()));
+        EXPECT_EQ(item.id, in.Word());
+        EXPECT_TRUE(SameClass(in.OrdinalOrText(), item.className, item.classAtom));
+        EXPECT_EQ(item.text, in.OrdinalOrText());
+        EXPECT_EQ(0, in.Word());  // no creation data
+    }
+    EXPECT_EQ(bytes.size(), in.at);
 }

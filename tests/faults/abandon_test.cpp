@@ -58,7 +58,7 @@ TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
     if (!drive->Mounted()) GTEST_SKIP() << "no small disk could be mounted: " << drive->Refusal();
     const std::string installDir = drive->Root() + "\\Appli\\Niveau";
     TempFolder folder;
-    PackedApp app{"Abandon_Plein", "Abandon Plein 1.0", drive->Root(), "Appli\\Niveau", "", true,
+    PackedApp app{"Abandon_Plein", "Abandon Plein 1.0", drive->Root() + "\\", "Appli\\Niveau", "", true,
                   {{"a.bin", ""}, {"b.bin", "données"}, {"c.bin", "données"}}};
     ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(300000, 1), PatternBytes(300000, 2),
                                              PatternBytes(300000, 3)}).empty());

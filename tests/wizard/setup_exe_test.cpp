@@ -29,14 +29,23 @@ PackedApp Described(const TempFolder& folder, const char* appName, const char* s
                      false, {{"programme.exe", ""}}};
 }
 
+// A setup made by MakeSetup, started in its own process, the driver attached to its wizard.
+struct StartedSetup {
+    StartedSetup(const TempFolder& folder, const PackedApp* app, const std::string& appName)
+        : process(MakeSetup(folder, app)) {
+        attached = process.Started() && wizard.Attach("Installation : " + appName, process.Id());
+    }
+    SetupProcess process;
+    WizardDriver wizard;
+    bool attached = false;
+};
+
 TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
     TempFolder folder;
-    std::string setup = MakeSetup(folder, nullptr);
-    ASSERT_FALSE(setup.empty());
-    SetupProcess process(setup);
-    ASSERT_TRUE(process.Started());
-    WizardDriver wizard;
-    ASSERT_TRUE(wizard.Attach("Installation : Mon_Application", process.Id()));
+    StartedSetup started(folder, nullptr, "Mon_Application");
+    ASSERT_TRUE(started.attached);
+    SetupProcess& process = started.process;
+    const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     EXPECT_EQ("Bienvenue dans l'assistant d'installation de Mon_Application",
               wizard.PageTexts().at(2));
@@ -70,11 +79,10 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
 TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
     TempFolder folder;
     PackedApp app = Described(folder, "Essai_Six", "Essai Six", "Groupe Six");
-    std::string setup = MakeSetup(folder, &app);
-    ASSERT_FALSE(setup.empty());
-    SetupProcess process(setup);
-    WizardDriver wizard;
-    ASSERT_TRUE(wizard.Attach("Installation : Essai_Six", process.Id()));
+    StartedSetup started(folder, &app, "Essai_Six");
+    ASSERT_TRUE(started.attached);
+    SetupProcess& process = started.process;
+    const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.NextTo(kFolder));
     EXPECT_EQ(folder / "Essai Six", wizard.Text(4100));
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
@@ -105,11 +113,10 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
         SCOPED_TRACE(c.message);
         TempFolder folder;
         PackedApp app = Described(folder, c.appName, "Vide", "Groupe");
-        std::string setup = MakeSetup(folder, c.described ? &app : nullptr);
-        ASSERT_FALSE(setup.empty());
-        SetupProcess process(setup);
-        WizardDriver wizard;
-        ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + c.appName, process.Id()));
+        StartedSetup started(folder, c.described ? &app : nullptr, c.appName);
+        ASSERT_TRUE(started.attached);
+        SetupProcess& process = started.process;
+        const WizardDriver& wizard = started.wizard;
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
         while (wizard.PageName() != kSummary) {
             if (wizard.Control(c.emptied)) wizard.Type(c.emptied, "");
@@ -151,11 +158,10 @@ void TypeAndCheck(const WizardDriver& wizard, int id, const std::string& text) {
 TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
     TempFolder folder;
     PackedApp app = Described(folder, "Essai_Refus", "Refus", "Groupe");
-    std::string setup = MakeSetup(folder, &app);
-    ASSERT_FALSE(setup.empty());
-    SetupProcess process(setup);
-    WizardDriver wizard;
-    ASSERT_TRUE(wizard.Attach("Installation : Essai_Refus", process.Id()));
+    StartedSetup started(folder, &app, "Essai_Refus");
+    ASSERT_TRUE(started.attached);
+    SetupProcess& process = started.process;
+    const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.NextTo(kFolder));
     const std::string good = folder / "Refus";
     const struct {
@@ -203,11 +209,10 @@ void PressKey(HWND window, WPARAM key) {
 // is Annuler: the question comes, No keeps the page whole and working, Yes quits.
 TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
     TempFolder folder;
-    std::string setup = MakeSetup(folder, nullptr);
-    ASSERT_FALSE(setup.empty());
-    SetupProcess process(setup);
-    WizardDriver wizard;
-    ASSERT_TRUE(wizard.Attach("Installation : Mon_Application", process.Id()));
+    StartedSetup started(folder, nullptr, "Mon_Application");
+    ASSERT_TRUE(started.attached);
+    SetupProcess& process = started.process;
+    const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.NextTo(kFolder));
     ASSERT_TRUE(wizard.NextTo(kSummary));
     HWND page = wizard.Page();
@@ -268,11 +273,10 @@ std::string FocusName(const WizardDriver& wizard) {
 TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
     TempFolder folder;
     PackedApp app = Described(folder, "Essai_Clavier", "Clavier", "Groupe");
-    std::string setup = MakeSetup(folder, &app);
-    ASSERT_FALSE(setup.empty());
-    SetupProcess process(setup);
-    WizardDriver wizard;
-    ASSERT_TRUE(wizard.Attach("Installation : Essai_Clavier", process.Id()));
+    StartedSetup started(folder, &app, "Essai_Clavier");
+    ASSERT_TRUE(started.attached);
+    SetupProcess& process = started.process;
+    const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     SetForegroundWindow(wizard.Dialog());
     ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == "button 1000"; }))

@@ -109,20 +109,6 @@ bool ListFolderEntries(const std::string& path, std::vector<std::string>* files,
     return true;
 }
 
-bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes) {
-    SourceFile file;
-    if (!file.Open(path)) return false;
-    bytes->clear();
-    char buffer[65536];
-    while (true) {
-        long long got = file.Read(buffer, sizeof buffer);
-        if (got < 0) return false;
-        if (got == 0) return true;
-        bytes->append(buffer, static_cast<size_t>(got));
-        if (bytes->size() > limit) return false;
-    }
-}
-
 // Lexical, not resolved: messages name the folders as the publisher wrote them.
 std::string FolderOfFile(const std::string& file) {
     std::string path = file;

@@ -7,6 +7,7 @@ set(PACKER_CORE_SOURCES
   ${PACKER_DIR}/project_file.cpp
   ${PACKER_DIR}/destination_rules.cpp
   ${PACKER_DIR}/file_collection.cpp
+  ${PACKER_DIR}/file_system.cpp
   ${PACKER_DIR}/text_encoding.cpp
   ${PACKER_DIR}/stub_image.cpp
   ${PACKER_DIR}/resource_section.cpp
