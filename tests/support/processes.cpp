@@ -14,7 +14,7 @@ std::string BuiltProgram(const char* name) { return ProgramFolder() + "\\" + nam
 int RunToEnd(const std::string& program, const std::string& arguments) {
     ChildProcess child(program, arguments);
     if (!child.WaitForExit(120000)) return -1;
-    return child.ExitCode();
+    return static_cast<int>(child.ExitCode());
 }
 
 int RunProgram(const std::string& commandLine, std::string* output) {
@@ -73,7 +73,7 @@ std::map<std::string, std::string> ParseKeyLines(const std::string& text) {
 ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    std::string commandLine = "\"" + exe + "\" " + arguments;
+    std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &info))
         info = PROCESS_INFORMATION{};
@@ -93,9 +93,8 @@ bool ChildProcess::WaitForExit(DWORD timeoutMs) {
     return info.hProcess && WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }
 
-int ChildProcess::ExitCode() const {
-    DWORD code = 0;
-    if (!info.hProcess || !GetExitCodeProcess(info.hProcess, &code) || code == STILL_ACTIVE)
-        return -1;
-    return static_cast<int>(code);
+DWORD ChildProcess::ExitCode() const {
+    DWORD code = 0xFFFFFFFF;
+    if (info.hProcess) GetExitCodeProcess(info.hProcess, &code);
+    return code;
 }

@@ -21,7 +21,8 @@ int RunProgram(const std::string& commandLine, std::string* output);
 // "key=value" lines, as the probes report; a repeated key keeps every value, joined by '\n'.
 std::map<std::string, std::string> ParseKeyLines(const std::string& text);
 
-// A program started from the test; killed if it is still running when the test ends.
+// A program started from the test (setup.exe, uninst.exe, a probe); killed if it is still
+// running when the test ends, so that no process outlives a failed test.
 class ChildProcess {
 public:
     explicit ChildProcess(const std::string& exe, const std::string& arguments = "");
@@ -31,9 +32,9 @@ public:
 
     bool Started() const { return info.hProcess != nullptr; }
     DWORD Id() const { return info.dwProcessId; }
-    bool WaitForExit(DWORD timeoutMs);
-    // The exit code once ended; -1 while running or when it never started.
-    int ExitCode() const;
+    bool WaitForExit(DWORD timeoutMs = 60000);
+    // The exit code once ended; STILL_ACTIVE while running, 0xFFFFFFFF when never started.
+    DWORD ExitCode() const;
 
 private:
     PROCESS_INFORMATION info{};

@@ -197,36 +197,3 @@ bool WizardDriver::WaitUntilIdle(DWORD timeoutMs) const {
     return SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
 }
 
-SetupProcess::SetupProcess(const std::string& exePath) : process(nullptr), id(0) {
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info;
-    std::string commandLine = "\"" + exePath + "\"";
-    if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
-        return;
-    CloseHandle(info.hThread);
-    process = info.hProcess;
-    id = info.dwProcessId;
-}
-
-SetupProcess::~SetupProcess() {
-    if (!process) return;
-    // A failed test may leave the wizard open: end it, so no process outlives the test.
-    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, 30000);
-    }
-    CloseHandle(process);
-}
-
-bool SetupProcess::WaitForExit(DWORD timeoutMs) {
-    return process && WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
-}
-
-DWORD SetupProcess::ExitCode() const {
-    DWORD code = 0;
-    if (process) GetExitCodeProcess(process, &code);
-    return code;
-}

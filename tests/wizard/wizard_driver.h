@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "processes.h"
 #include "wait.h"
-
 
 std::string WindowText(HWND window);
 
@@ -80,19 +80,5 @@ private:
 };
 
 // A setup.exe started in its own process; ended (and waited for) when the object goes.
-class SetupProcess {
-public:
-    explicit SetupProcess(const std::string& exePath);
-    ~SetupProcess();
-    SetupProcess(const SetupProcess&) = delete;
-    SetupProcess& operator=(const SetupProcess&) = delete;
-
-    bool Started() const { return process != nullptr; }
-    DWORD Id() const { return id; }
-    bool WaitForExit(DWORD timeoutMs = 60000);
-    DWORD ExitCode() const;
-
-private:
-    HANDLE process;
-    DWORD id;
-};
+// setup.exe or uninst.exe, started as the system starts them.
+using SetupProcess = ChildProcess;
