@@ -29,20 +29,26 @@ PackedApp Described(const TempFolder& folder, const char* appName, const char* s
                      false, {{"programme.exe", ""}}};
 }
 
-// A setup made by MakeSetup, started in its own process, the driver attached to its wizard.
+// A setup of its own folder, started in its own process, the driver attached to its wizard:
+// packed with these names, or (described false) a bare copy with the defaults, whose
+// AppName is "Mon_Application".
 struct StartedSetup {
-    StartedSetup(const TempFolder& folder, const PackedApp* app, const std::string& appName)
-        : process(MakeSetup(folder, app)) {
-        attached = process.Started() && wizard.Attach("Installation : " + appName, process.Id());
+    StartedSetup(const char* appName, const char* subFolder, const char* groupName,
+                 bool described = true)
+        : app(Described(folder, appName, subFolder, groupName)),
+          process(MakeSetup(folder, described ? &app : nullptr)) {
+        attached = process.Started() &&
+                   wizard.Attach(std::string("Installation : ") + appName, process.Id());
     }
+    TempFolder folder;
+    PackedApp app;
     SetupProcess process;
     WizardDriver wizard;
     bool attached = false;
 };
 
 TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
-    TempFolder folder;
-    StartedSetup started(folder, nullptr, "Mon_Application");
+    StartedSetup started("Mon_Application", "", "", false);
     ASSERT_TRUE(started.attached);
     SetupProcess& process = started.process;
     const WizardDriver& wizard = started.wizard;
@@ -77,10 +83,9 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
 }
 
 TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
-    TempFolder folder;
-    PackedApp app = Described(folder, "Essai_Six", "Essai Six", "Groupe Six");
-    StartedSetup started(folder, &app, "Essai_Six");
+    StartedSetup started("Essai_Six", "Essai Six", "Groupe Six");
     ASSERT_TRUE(started.attached);
+    const TempFolder& folder = started.folder;
     SetupProcess& process = started.process;
     const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.NextTo(kFolder));
@@ -111,10 +116,9 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
                  {"Essai_Sans_Groupe", 4200, kNoGroup, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        TempFolder folder;
-        PackedApp app = Described(folder, c.appName, "Vide", "Groupe");
-        StartedSetup started(folder, c.described ? &app : nullptr, c.appName);
+        StartedSetup started(c.appName, "Vide", "Groupe", c.described);
         ASSERT_TRUE(started.attached);
+        const TempFolder& folder = started.folder;
         SetupProcess& process = started.process;
         const WizardDriver& wizard = started.wizard;
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
@@ -156,10 +160,9 @@ void TypeAndCheck(const WizardDriver& wizard, int id, const std::string& text) {
 // A folder or group the copy cannot use is refused on "Installer" with its own message;
 // the summary page stays, and the pages keep what the user typed.
 TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
-    TempFolder folder;
-    PackedApp app = Described(folder, "Essai_Refus", "Refus", "Groupe");
-    StartedSetup started(folder, &app, "Essai_Refus");
+    StartedSetup started("Essai_Refus", "Refus", "Groupe");
     ASSERT_TRUE(started.attached);
+    const TempFolder& folder = started.folder;
     SetupProcess& process = started.process;
     const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.NextTo(kFolder));
@@ -208,8 +211,7 @@ void PressKey(HWND window, WPARAM key) {
 // Escape in the read-only summary box (a multi-line edit, which asks its parent to close)
 // is Annuler: the question comes, No keeps the page whole and working, Yes quits.
 TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
-    TempFolder folder;
-    StartedSetup started(folder, nullptr, "Mon_Application");
+    StartedSetup started("Mon_Application", "", "", false);
     ASSERT_TRUE(started.attached);
     SetupProcess& process = started.process;
     const WizardDriver& wizard = started.wizard;
@@ -271,10 +273,9 @@ std::string FocusName(const WizardDriver& wizard) {
 // With the keyboard alone: Tab and Shift+Tab go round the page's controls and the three
 // buttons in order, Space toggles a check box, and the path boxes take long texts.
 TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
-    TempFolder folder;
-    PackedApp app = Described(folder, "Essai_Clavier", "Clavier", "Groupe");
-    StartedSetup started(folder, &app, "Essai_Clavier");
+    StartedSetup started("Essai_Clavier", "Clavier", "Groupe");
     ASSERT_TRUE(started.attached);
+    const TempFolder& folder = started.folder;
     SetupProcess& process = started.process;
     const WizardDriver& wizard = started.wizard;
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
