@@ -1,12 +1,12 @@
 // Taking back an abandoned installation. Only CreatedItemList is consulted: it lists what
 // did not exist before this run, so a file that was overwritten (the user's, or another
 // installation's) is never deleted, and nothing unrecorded is ever touched.
-#include "../common/resource_names.h"
 #include "abandon.h"
 
 #include <windows.h>
 
 #include "../common/handles.h"
+#include "../common/resource_names.h"
 #include "../setup/setup_object.h"
 
 namespace {

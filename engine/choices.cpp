@@ -1,5 +1,4 @@
 // The checks of the user's choices before anything is copied.
-#include "../common/resource_names.h"
 #include "choices.h"
 
 #include <shlwapi.h>
@@ -7,6 +6,7 @@
 #include <cstring>
 
 #include "../common/records.h"
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"

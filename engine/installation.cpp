@@ -2,9 +2,9 @@
 // fixed order the shortcuts, uninst.exe, the uninstall log embedded into it, and the
 // uninstall key. Success is reported only when all that makes the installation removable
 // has been done; otherwise one message says which step failed and why.
-#include "../common/resource_names.h"
 #include "installation.h"
 
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/utilities.h"
 #include "../setup/globals.h"

@@ -1,12 +1,12 @@
 // The progress dialog and its extraction worker: every file of the payload is written
 // into the installation folder, and every created folder and file is recorded.
-#include "../common/module_resources.h"
-#include "../common/resource_names.h"
 #include "progress_dialog.h"
 
 #include <commctrl.h>
 
 #include "../common/handles.h"
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"

@@ -1,13 +1,13 @@
 // Installing again into a folder that already holds an uninst.exe. Its log is read from
 // its RT_DATA "5000" resource with the parser the uninstaller itself uses, so that what
 // the uninstaller would remove is exactly what is carried forward.
-#include "../common/module_resources.h"
-#include "../common/resource_names.h"
 #include "reinstall.h"
 
 #include <cstdlib>
 #include <new>
 
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/uninstall_log.h"
 #include "../setup/globals.h"

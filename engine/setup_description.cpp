@@ -1,7 +1,5 @@
 // Fills CSetup from the setup description (RT_DATA "5001") in the program's own resources:
 // the thin resource layer over ParseSetupDescription.
-#include "../common/module_resources.h"
-#include "../common/resource_names.h"
 #include "setup_description.h"
 
 #include <windows.h>
@@ -9,6 +7,8 @@
 
 #include <cstring>
 
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "../common/setup_description_format.h"
 #include "../common/text.h"
 #include "../common/utilities.h"

@@ -1,8 +1,5 @@
 // Making the installation removable: the carried uninstaller written as uninst.exe, the
 // uninstall log written for embedding, and the entry in the system's uninstall list.
-#include "../common/module_resources.h"
-#include "../common/resource_names.h"
-#include "../setup/globals.h"
 #include "uninstaller_deployment.h"
 
 #include <shlwapi.h>
@@ -10,8 +7,11 @@
 #include <cstring>
 
 #include "../common/handles.h"
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/uninstall_log.h"
+#include "../setup/globals.h"
 #include "../setup/setup_object.h"
 #include "installed_items.h"
 #include "reinstall.h"

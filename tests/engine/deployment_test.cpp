@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "common/handles.h"
 #include "common/text.h"
 #include "engine/progress_dialog.h"
 #include "engine/uninstaller_deployment.h"
@@ -155,21 +156,37 @@ TEST(WriteUninstallLog, EachLogGetsANewNameAndExistingFilesStayUntouched) {
     EXPECT_TRUE(ReadWholeFile(folder / "Temp_002.log", &bytes) && bytes == "à moi");
 }
 
+namespace {
+
+// A value of an uninstall key as an earlier installation left it.
+bool LeaveOldKey(const std::string& appName, const char* name, const char* text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegKey owner(key);
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
+}
+
+// The names RegisterUninstall writes, installed into "C:\Program Files\Mon App".
+void NameSetup(CSetup* setup, const std::string& appName) {
+    CopyText(setup->SetupStrings.AppName, kPathSize, appName.c_str());
+    CopyText(setup->SetupStrings.DisplayName, kPathSize, "Mon App 1.0");
+    CopyText(setup->SetupStrings.InstallDir, kPathSize, "C:\\Program Files\\Mon App");
+}
+
+}  // namespace
+
 TEST(RegisterUninstall, WritesBothNamesAndKeepsOtherValuesOfAnExistingKey) {
     for (bool existing : {false, true}) {
         std::string appName = UniqueName("Mon_App");
         if (existing) {
-            HKEY key;
-            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(),
-                                                     0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-            RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("ancien"), 7);
-            RegSetValueExA(key, "Comments", 0, REG_SZ, reinterpret_cast<const BYTE*>("Éditeur"), 8);
-            RegCloseKey(key);
+            ASSERT_TRUE(LeaveOldKey(appName, "DisplayName", "ancien"));
+            ASSERT_TRUE(LeaveOldKey(appName, "Comments", "Éditeur"));
         }
         CSetup setup;
-        CopyText(setup.SetupStrings.AppName, kPathSize, appName.c_str());
-        CopyText(setup.SetupStrings.DisplayName, kPathSize, "Mon App 1.0");
-        CopyText(setup.SetupStrings.InstallDir, kPathSize, "C:\\Program Files\\Mon App");
+        NameSetup(&setup, appName);
         EXPECT_EQ(1, RegisterUninstall(&setup));
 
         std::string value;
@@ -204,15 +221,9 @@ TEST(RegisterUninstall, DescribesTheEntryForTheInstalledProgramsList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string appName = UniqueName("Mon_App");
-        HKEY key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(),
-                                                 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-        RegSetValueExA(key, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>("Ancien"), 7);
-        RegCloseKey(key);
+        ASSERT_TRUE(LeaveOldKey(appName, "Publisher", "Ancien"));
         CSetup setup;
-        CopyText(setup.SetupStrings.AppName, kPathSize, appName.c_str());
-        CopyText(setup.SetupStrings.DisplayName, kPathSize, "Mon App 1.0");
-        CopyText(setup.SetupStrings.InstallDir, kPathSize, "C:\\Program Files\\Mon App");
+        NameSetup(&setup, appName);
         setup.SetupOptions.NoShortcuts = c.noShortcuts;
         // 72,050 bytes are 70.4 KiB, rounded up.
         const std::pair<const char*, uint32_t> files[] = {
