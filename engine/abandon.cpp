@@ -40,12 +40,3 @@ void UndoAbandonedInstallation(CSetup* setup) {
     for (auto* node = setup->CreatedItemList.tail; node; node = node->prev) Undo(node->value);
     setup->CreatedItemList.Clear();
 }
-
-bool UninstallKeyExists(const char* appName) {
-    RegKey root(OpenUninstallRoot(KEY_READ));
-    if (!root.Valid() || !appName[0]) return false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root.Get(), appName, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}

@@ -7,6 +7,3 @@ class CSetup;
 // Deletes the files, the empty folders and the uninstall key of CreatedItemList, from
 // the newest to the oldest, and empties the list. A folder that is not empty stays.
 void UndoAbandonedInstallation(CSetup* setup);
-
-// Whether HKLM\...\Uninstall\<appName> exists.
-bool UninstallKeyExists(const char* appName);

@@ -82,7 +82,7 @@ bool AcceptFolder(const CSetup* setup, HWND owner) {
     int root = RootLength(folder);
     if (!root) return Refuse(owner, kNotAbsolute);
     char rootPath[kPathSize];
-    FormatText(rootPath, sizeof rootPath, "%s", folder);
+    CopyText(rootPath, sizeof rootPath, folder);
     rootPath[root] = '\0';
     if (!PathIsDirectoryA(rootPath)) {
         char text[2 * kPathSize];
@@ -98,10 +98,7 @@ bool AcceptFolder(const CSetup* setup, HWND owner) {
     return true;
 }
 
-}  // namespace
-
-bool IsAbsoluteFolder(const char* folder) { return RootLength(folder) != 0; }
-
+// Relative, inside the menu folder, and a name Windows can hold.
 bool IsUsableGroupName(const char* group) {
     if (!group[0] || group[0] == '\\' || HasForbidden(group)) return false;
     // No "." or ".." part: the group must stay inside the menu folder.
@@ -116,6 +113,9 @@ bool IsUsableGroupName(const char* group) {
         part = end + 1;
     }
 }
+
+}  // namespace
+
 
 bool AcceptChoices(const CSetup* setup, HWND owner) {
     if (!AcceptFolder(setup, owner)) return false;

@@ -9,7 +9,3 @@ class CSetup;
 // True when the installation folder and the Start-menu group can be used; otherwise shows
 // the reason (caption g_wizardTitle, owned by `owner`) and returns false.
 bool AcceptChoices(const CSetup* setup, HWND owner);
-
-// The pure rules, for the tests: 1 when acceptable.
-bool IsAbsoluteFolder(const char* folder);
-bool IsUsableGroupName(const char* group);

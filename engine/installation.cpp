@@ -76,7 +76,7 @@ void CreateChosenShortcuts(CSetup* setup, HWND owner) {
 // The log goes into uninst.exe through a file of its own, deleted whatever happens.
 bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
     char logPath[MAX_PATH];
-    if (!WriteUninstallLog(setup, owner, logPath)) {
+    if (!WriteUninstallLog(setup, logPath)) {
         ReportFailure(owner, kLogFailed, GetLastError());
         return false;
     }
@@ -93,11 +93,8 @@ bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
 }
 
 bool Register(CSetup* setup, HWND owner) {
-    const char* appName = setup->SetupStrings.AppName;
-    bool existed = UninstallKeyExists(appName);
     bool registered = RegisterUninstall(setup) != 0;
     DWORD error = GetLastError();
-    if (!existed && UninstallKeyExists(appName)) RecordCreated(setup, appName, CreatedUninstallKey);
     if (!registered) ReportPathFailure(owner, kRegisterFailed, setup->SetupStrings.DisplayName, error);
     return registered;
 }

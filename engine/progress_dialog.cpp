@@ -22,12 +22,6 @@ const COLORREF kBarBackground = 0xFFFFFF;
 const WPARAM kEveryFileUpTo = 64;
 const DWORD kReportIntervalMs = 100;
 
-const char* ModulePath(char* buffer) {
-    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) buffer[0] = '\0';
-    return buffer;
-}
-
 void ShowNothingToExtract(HWND dialog) {
     MessageBoxA(dialog, kNothingToExtract, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
 }
@@ -37,6 +31,14 @@ void NoteFailure(CProgressDialog* self, const char* path, DWORD error) {
     if (self->failedPath[0]) return;
     CopyText(self->failedPath, sizeof self->failedPath, path);
     self->failedError = error ? error : ERROR_WRITE_FAULT;
+}
+
+// The payload itself failed: the failure names the setup program that carries it.
+void NotePayloadFailure(CProgressDialog* self, DWORD error) {
+    char program[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program) program[0] = '\0';
+    NoteFailure(self, program, error);
 }
 
 // Creates the entry's sub-folder and file and writes its bytes straight from the payload.
@@ -97,7 +99,7 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
     for (auto* node = files.First(); node && self->running; node = node->next) {
         const FileEntry& entry = node->value;
         if (entry.size > payloadSize - offset) {  // never read past the payload
-            NoteFailure(self, ModulePath(self->modulePath), ERROR_HANDLE_EOF);
+            NotePayloadFailure(self, ERROR_HANDLE_EOF);
             return false;
         }
         if (!WriteEntry(self, entry, payload + offset)) return false;
@@ -113,7 +115,7 @@ void CopyPayload(CProgressDialog* self) {
     ModuleResource payload(g_hInstance, kPayloadResourceName, kDataResourceType);
     if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
     if (payload.status == ModuleResource::Unreadable)
-        NoteFailure(self, ModulePath(self->modulePath), payload.error);
+        NotePayloadFailure(self, payload.error);
     if (payload.status != ModuleResource::Ready) return;
     if (!self->setup->FileList.First()) {
         ShowNothingToExtract(self->window);
@@ -174,7 +176,6 @@ INT_PTR OnSysCommand(CProgressDialog* self, WPARAM command) {
 CProgressDialog::CProgressDialog(CSetup* owner)
     : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failedError(0) {
     failedPath[0] = '\0';
-    modulePath[0] = '\0';
 }
 
 int CProgressDialog::Run(HWND owner) {

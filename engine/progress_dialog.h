@@ -34,7 +34,6 @@ public:
     // written by the worker before its end message; empty when nothing failed.
     char failedPath[3 * 260];
     DWORD failedError;
-    char modulePath[260];
 };
 
 INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -79,9 +79,7 @@ bool AcceptInstallFolderOwner(CSetup* setup, HWND owner) {
         }
     }
     setup->CarriedItemList.Clear();
-    setup->CarriedItemList.head = items.head;
-    setup->CarriedItemList.tail = items.tail;
-    items.Init();
+    setup->CarriedItemList.TakeAllFrom(&items);
     CopyText(setup->CarriedFrom, kPathSize, setup->SetupStrings.InstallDir);
     return true;
 }

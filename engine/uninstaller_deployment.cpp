@@ -175,7 +175,7 @@ int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
     return 1;
 }
 
-int WriteUninstallLog(CSetup* setup, HWND, char* logPath) {
+int WriteUninstallLog(CSetup* setup, char* logPath) {
     logPath[0] = '\0';
     TList<InstalledItem> items;
     if (!ComposeLogItems(setup, &items)) {
@@ -221,12 +221,15 @@ int RegisterUninstall(CSetup* setup) {
     }
     RegKey parent(opened);
     HKEY created = nullptr;
+    DWORD disposition = 0;
     status = RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_WRITE, nullptr, &created, nullptr);
+                             KEY_WRITE, nullptr, &created, &disposition);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return 0;
     }
+    // Only a key this run brought into being may be taken back when the run is abandoned.
+    if (disposition == REG_CREATED_NEW_KEY) RecordCreated(setup, strings.AppName, CreatedUninstallKey);
     RegKey key(created);
     // Without these two the entry can neither be shown nor start the removal.
     status = SetStringValue(key.Get(), "DisplayName", strings.DisplayName);

@@ -21,7 +21,7 @@ int PlaceUninstaller(CSetup* setup, const char* stagedPath);
 // application, then this run's) under a new unique name in SetupDir, or in the user's
 // temporary folder when SetupDir refuses it (a CD, a read-only share). `logPath` (260
 // bytes) receives the file written, or is empty when none was left behind.
-int WriteUninstallLog(CSetup* setup, HWND owner, char* logPath);
+int WriteUninstallLog(CSetup* setup, char* logPath);
 
 // Creates or reuses HKLM\...\Uninstall\AppName with "DisplayName", "UninstallString" and
 // what the installed-programs list shows beside them: "DisplayIcon", "DisplayVersion" and

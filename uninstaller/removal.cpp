@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "handles.h"
+#include "module_resources.h"
 #include "resource_names.h"
 #include "self_delete_batch.h"
 #include "text.h"
@@ -80,7 +81,10 @@ unsigned RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
         const InstalledItem& item = node->value;
         FileOutcome outcome = item.isFolder ? FileAbsent : DeleteExistingFile(item.path);
         if (outcome == FileAbsent) continue;
-        if (outcome == FileKept) ++failed;
+        if (outcome == FileKept) {  // not in the list of deleted files: it is still there
+            ++failed;
+            continue;
+        }
         char line[kPathSize + 2];  // a whole path and CR LF: never cut
         FormatText(line, sizeof line, "%s\r\n", item.path);
         lines.Add(line);
@@ -126,21 +130,20 @@ unsigned CountDistinctPaths(const char** paths, unsigned count) {
 // The logged files the passes could not delete: how many (each path once) and the first
 // in log order. 0 when every logged file is gone.
 unsigned FindFilesLeft(const CUninstall& uninstall, char* first) {
-    unsigned items = 0, left = 0;
-    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) ++items;
+    const int items = uninstall.Items.Count();
     // Without memory for the list, files named twice are counted twice: a count, not a cut.
     const char** paths = static_cast<const char**>(
         items ? HeapAlloc(GetProcessHeap(), 0, items * sizeof(const char*)) : nullptr);
-    unsigned duplicatesIncluded = 0;
+    unsigned left = 0;
     first[0] = '\0';
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
         if (item.isFolder || !IsExistingFile(item.path)) continue;
         if (!first[0]) CopyText(first, kPathSize, item.path);
-        if (paths) paths[left++] = item.path;
-        ++duplicatesIncluded;
+        if (paths) paths[left] = item.path;
+        ++left;
     }
-    if (!paths) return duplicatesIncluded;
+    if (!paths) return left;
     unsigned distinct = CountDistinctPaths(paths, left);
     HeapFree(GetProcessHeap(), 0, paths);
     return distinct;
@@ -267,9 +270,7 @@ void ScheduleSelfDelete(int removeFolder) {
     if (!file.Valid()) return;
     char text[kSelfDeleteBatchSize];
     size_t size = ComposeBatchFor(batchPath, removeFolder, text, sizeof text);
-    DWORD written = 0;
-    bool complete = size > 0 && WriteFile(file.Get(), text, static_cast<DWORD>(size), &written,
-                                          nullptr) && written == size;
+    bool complete = size > 0 && WriteWhole(file.Get(), text, static_cast<DWORD>(size));
     file.Reset();
     // Half a script is never run, and a script that cannot be started would stay forever.
     if (!complete || !RunBatchFile(batchPath, tempFolder)) DeleteFileA(batchPath);

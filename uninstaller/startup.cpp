@@ -11,11 +11,6 @@ HINSTANCE g_hInstance;
 CUninstall g_uninstall;
 char g_uninstallTitle[256];
 
-namespace {
-
-
-}  // namespace
-
 CUninstall::CUninstall() : NotLoaded(1), FilesLeft(0) {
     Items.Init();
     FirstFileLeft[0] = '\0';

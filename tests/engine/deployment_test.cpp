@@ -97,7 +97,7 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
             Record(&setup, 0, "C:\\App\\prog.exe");
         }
         char logPath[MAX_PATH] = "unset";
-        EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
+        EXPECT_EQ(1, WriteUninstallLog(&setup, logPath));
         // A name of its own, made new in SetupDir: "Temp_<hex>.log".
         const std::string prefix = folder / "Temp_";
         EXPECT_EQ(prefix, std::string(logPath).substr(0, prefix.size()));
@@ -130,13 +130,13 @@ TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndFailsQuietlyWhenBothRefu
     char logPath[MAX_PATH];
     {
         TempFolderOverride usable(temp);
-        EXPECT_EQ(1, WriteUninstallLog(&setup, nullptr, logPath));
+        EXPECT_EQ(1, WriteUninstallLog(&setup, logPath));
         EXPECT_EQ(temp + "\\Temp_", std::string(logPath).substr(0, temp.size() + 6));
         std::string log;
         EXPECT_TRUE(ReadWholeFile(logPath, &log) && log.size() == 784u);
     }
     TempFolderOverride absent(folder / "absent too");
-    EXPECT_EQ(0, WriteUninstallLog(&setup, nullptr, logPath));
+    EXPECT_EQ(0, WriteUninstallLog(&setup, logPath));
     EXPECT_NE(0u, GetLastError());
     EXPECT_STREQ("", logPath);
 }
@@ -149,8 +149,8 @@ TEST(WriteUninstallLog, EachLogGetsANewNameAndExistingFilesStayUntouched) {
     CSetup setup;
     CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
     char first[MAX_PATH], second[MAX_PATH];
-    ASSERT_EQ(1, WriteUninstallLog(&setup, nullptr, first));
-    ASSERT_EQ(1, WriteUninstallLog(&setup, nullptr, second));
+    ASSERT_EQ(1, WriteUninstallLog(&setup, first));
+    ASSERT_EQ(1, WriteUninstallLog(&setup, second));
     EXPECT_STRNE(first, second);
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(folder / "Temp_002.log", &bytes) && bytes == "à moi");

@@ -43,7 +43,7 @@ class Probe {
 public:
     explicit Probe(const std::string* description) {
         exe = folder / "setup.exe";
-        EXPECT_TRUE(CopyFileA((ProgramFolder() + "\\description_probe.exe").c_str(), exe.c_str(), FALSE));
+        EXPECT_TRUE(CopyFileA(BuiltProgram("description_probe.exe").c_str(), exe.c_str(), FALSE));
         if (description) {
             std::string source = folder / "description.bin";
             EXPECT_TRUE(WriteWholeFile(source, *description));

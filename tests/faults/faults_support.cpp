@@ -166,19 +166,6 @@ std::vector<std::string> ExpectedBoxes(const std::string& displayName) {
             caption + "|" + displayName + " a été désinstallé avec succès de votre ordinateur."};
 }
 
-bool WaitForNoSelfDeleteBatch() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(sizeof temp, temp);
-    const std::string pattern = std::string(temp) + "ds1?????.bat";
-    return WaitUntil([&] {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return true;
-        FindClose(search);
-        return false;
-    }, 60000);
-}
-
 std::string AnswerStrayBox(const WizardDriver& wizard) {
     HWND box = wizard.WaitForOtherDialog(0);
     if (!box || GetDlgItem(box, 1010)) return "";  // none, or the progress dialog (its bar)

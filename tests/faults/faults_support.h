@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "self_delete_batches.h"
 #include "uninstall_key.h"
 
 // A drive of the Wine prefix backed by a filesystem mounted for one test by
@@ -65,9 +66,6 @@ UninstallRun RunUninstaller(const std::string& uninstaller);
 std::vector<std::string> ExpectedBoxes(const std::string& displayName);
 
 
-// True once no self-removal batch file ("ds1" and five hexadecimal digits, in the
-// temporary folder) is left: every earlier removal has ended.
-bool WaitForNoSelfDeleteBatch();
 
 // A message box of the wizard's process other than the progress dialog, answered OK (or
 // Yes) here so that nothing is left hanging: "caption|text", empty when there is none.

@@ -74,8 +74,11 @@ ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+    // Working in its own folder, as when a person double-clicks it: what a program does
+    // with a relative path then lands beside it, where a test can look.
+    std::string folder = exe.substr(0, exe.find_last_of('\\'));
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
         info = PROCESS_INFORMATION{};
 }
 

@@ -21,8 +21,8 @@ int RunProgram(const std::string& commandLine, std::string* output);
 // "key=value" lines, as the probes report; a repeated key keeps every value, joined by '\n'.
 std::map<std::string, std::string> ParseKeyLines(const std::string& text);
 
-// A program started from the test (setup.exe, uninst.exe, a probe); killed if it is still
-// running when the test ends, so that no process outlives a failed test.
+// A program started from the test (setup.exe, uninst.exe, a probe) in its own folder; killed
+// if it is still running when the test ends, so that no process outlives a failed test.
 class ChildProcess {
 public:
     explicit ChildProcess(const std::string& exe, const std::string& arguments = "");

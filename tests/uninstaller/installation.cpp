@@ -65,27 +65,6 @@ std::string UniqueAppName(const char* tag) {
     return name;
 }
 
-std::string TempFolderPath() {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    return folder;
-}
-
-std::vector<std::string> SelfDeleteBatches() {
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((TempFolderPath() + "ds1?????.bat").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do found.push_back(TempFolderPath() + data.cFileName);
-    while (FindNextFileA(search, &data));
-    FindClose(search);
-    return found;
-}
-
-bool WaitForNoSelfDeleteBatch(DWORD timeoutMs) {
-    return WaitUntil([] { return SelfDeleteBatches().empty(); }, timeoutMs);
-}
-
 bool AnswerMessageBox(const std::string& caption, DWORD processId, int button,
                       std::string* text) {
     HWND box = WaitForDialog(caption, 60000, processId);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "processes.h"
+#include "self_delete_batches.h"
 #include "temp_folder.h"
 #include "uninstall_key.h"
 #include "wait.h"
@@ -36,11 +37,6 @@ bool BreakDialogTemplate(const std::string& exe);
 // A name no other test uses, so that cases never share a key.
 std::string UniqueAppName(const char* tag);
 
-std::string TempFolderPath();  // the user's temporary folder, with its final backslash
-// The self-removal batch files in the temporary folder ("ds1" and five hexadecimal digits).
-std::vector<std::string> SelfDeleteBatches();
-// True once no self-removal batch file is left: every earlier removal has ended.
-bool WaitForNoSelfDeleteBatch(DWORD timeoutMs);
 
 // Waits for the process's dialog with that caption, reads its text, presses the button and
 // waits for the box to go. False (and no press) when no box came.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "processes.h"
+#include "resource_reader.h"
 #include "temp_folder.h"
 
 namespace {
@@ -40,20 +42,10 @@ std::string Narrow(const wchar_t* text) {
     return narrow;
 }
 
-std::string BuiltProgramPath(const char* name) {
-    std::string module = ModulePath();
-    return module.substr(0, module.rfind('\\')) + "\\" + name;
-}
-
 // Resource type 24, id 1 of the file, as the loader finds it.
 std::string ManifestOf(const std::string& exe) {
-    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) return "";
     std::string bytes;
-    HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-    const char* data = info ? static_cast<const char*>(LockResource(LoadResource(module, info))) : nullptr;
-    if (data) bytes.assign(data, SizeofResource(module, info));
-    FreeLibrary(module);
+    ReadResource(exe, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), &bytes);
     return bytes;
 }
 
@@ -134,10 +126,10 @@ private:
     bool parsed = false;
 };
 
-class BuiltProgram : public testing::TestWithParam<const char*> {};
+class ShippedProgram : public testing::TestWithParam<const char*> {};
 
-TEST_P(BuiltProgram, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonControls) {
-    const std::string exe = BuiltProgramPath(GetParam());
+TEST_P(ShippedProgram, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonControls) {
+    const std::string exe = BuiltProgram(GetParam());
     const std::string xml = ManifestOf(exe);
     ASSERT_FALSE(xml.empty()) << exe;
     ParsedManifest manifest(xml);
@@ -164,8 +156,8 @@ TEST_P(BuiltProgram, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonContr
 }
 
 // The loader's own reading of the same manifest: an activation context is made from it.
-TEST_P(BuiltProgram, TheLoaderAcceptsIt) {
-    const std::string exe = BuiltProgramPath(GetParam());
+TEST_P(ShippedProgram, TheLoaderAcceptsIt) {
+    const std::string exe = BuiltProgram(GetParam());
     ACTCTXA context;
     ZeroMemory(&context, sizeof context);
     context.cbSize = sizeof context;
@@ -178,8 +170,8 @@ TEST_P(BuiltProgram, TheLoaderAcceptsIt) {
 }
 
 // A bare program is not anonymous either: the project's version, in French (040C, 1252).
-TEST_P(BuiltProgram, CarriesTheProjectsVersionResource) {
-    const std::string exe = BuiltProgramPath(GetParam());
+TEST_P(ShippedProgram, CarriesTheProjectsVersionResource) {
+    const std::string exe = BuiltProgram(GetParam());
     DWORD ignored = 0;
     std::string info(GetFileVersionInfoSizeA(exe.c_str(), &ignored), '\0');
     ASSERT_FALSE(info.empty());
@@ -205,7 +197,7 @@ TEST_P(BuiltProgram, CarriesTheProjectsVersionResource) {
     EXPECT_STREQ(GetParam(), static_cast<const char*>(value));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, BuiltProgram, testing::Values("setup.exe", "uninst.exe"),
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ShippedProgram, testing::Values("setup.exe", "uninst.exe"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, std::string(info.param).find('.'));
                          });

@@ -128,6 +128,8 @@ TEST_F(Removal, FilesThatCannotBeDeletedKeepTheKey) {
     EXPECT_EQ(2u, uninstall.FilesLeft);
     EXPECT_FALSE(FileExists(In("App\\a.exe")));
     EXPECT_TRUE(UninstallKeyExists(appName));
+    // The list of deleted files names only what went.
+    EXPECT_EQ(In("App\\a.exe") + "\r\n", host.AllLines());
 
     c.Reset();
     b.Reset();

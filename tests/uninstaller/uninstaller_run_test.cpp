@@ -191,8 +191,7 @@ TEST_F(UninstallerRun, FilesItCannotDeleteKeepTheKeyAndItselfUntilASecondRun) {
 // interpreter runs the same command and the self-removal completes.
 TEST_F(UninstallerRun, TheBatchFileRunsThroughTheInterpreterFromTheTemporaryFolder) {
     std::string probe = root / "Interpréteur de test\\sonde.exe";
-    std::string built = ModulePath();
-    built = built.substr(0, built.rfind('\\')) + "\\comspec_probe.exe";
+    const std::string built = BuiltProgram("comspec_probe.exe");
     ASSERT_TRUE(CreateDirectoryA((root / "Interpréteur de test").c_str(), nullptr));
     ASSERT_TRUE(CopyFileA(built.c_str(), probe.c_str(), FALSE));
     MakeEntries(installDir, {"app.exe"});

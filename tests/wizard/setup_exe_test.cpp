@@ -199,7 +199,7 @@ TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
         EXPECT_EQ(c.folder, wizard.Text(4100));
     }
     EXPECT_FALSE(FolderExists(good));
-    EXPECT_FALSE(FolderExists(folder / "Appli"));
+    EXPECT_FALSE(FolderExists(folder / "Appli"));  // "Appli" is relative to setup.exe's folder
     QuitWithYes(wizard, &process);
 }
 
@@ -227,8 +227,9 @@ TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
         EXPECT_EQ(page, wizard.Page());
         EXPECT_EQ(kSummary, wizard.PageName());
     }
+    ASSERT_TRUE(wizard.WaitUntilIdle());
     std::string extra;  // one question per Escape, not one more from the dialog itself
-    EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 1500)) << extra;
+    EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 0)) << extra;
     ASSERT_TRUE(wizard.BackTo(kFolder));  // the buttons still work
     ASSERT_TRUE(wizard.NextTo(kSummary));
     PressKey(wizard.Control(4500), VK_ESCAPE);
