@@ -1,7 +1,16 @@
-// Unsigned 32-bit little-endian words of the byte formats, independent of the host.
+// Unsigned 16- and 32-bit little-endian words of the byte formats, independent of the host.
 #pragma once
 
 #include <cstdint>
+
+inline uint16_t ReadLittleEndian16(const unsigned char* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline void WriteLittleEndian16(unsigned char* bytes, uint32_t value) {
+    bytes[0] = static_cast<unsigned char>(value);
+    bytes[1] = static_cast<unsigned char>(value >> 8);
+}
 
 inline uint32_t ReadLittleEndian32(const unsigned char* bytes) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |

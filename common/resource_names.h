@@ -20,6 +20,8 @@ constexpr uint16_t kVersionResourceType = 16;
 constexpr uint16_t kVersionResourceId = 1;
 constexpr uint16_t kVersionLanguage = 0x040C;
 constexpr uint16_t kVersionCodePage = 1252;
+// The string table of that language and code page, as "%04X%04X" of the two.
+constexpr char kVersionStringTable[] = "040C04E4";
 
 // The language every RT_DATA resource is stored under: neutral.
 constexpr uint16_t kNeutralLanguage = 0;

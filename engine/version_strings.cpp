@@ -5,11 +5,10 @@
 
 #include <windows.h>
 
+#include "../common/resource_names.h"
 #include "../common/text.h"
 
 namespace {
-
-const char kStringBlock[] = "\\StringFileInfo\\040C04E4\\";
 
 // The version resource's bytes; the caller frees them with HeapFree. Null when absent.
 void* LoadVersionInfo(const char* module) {
@@ -30,7 +29,7 @@ bool ReadVersionString(const char* module, const char* name, char* text, size_t 
     if (!text || size == 0) return false;
     text[0] = '\0';
     char query[64];
-    if (!FormatText(query, sizeof query, "%s%s", kStringBlock, name)) return false;
+    if (!FormatText(query, sizeof query, "\\StringFileInfo\\%s\\%s", kVersionStringTable, name)) return false;
     void* info = LoadVersionInfo(module);
     if (!info) return false;
     char* value = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resource_names.h"
 #include "resource_section.h"
 #include "stub_image.h"
 
@@ -17,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<NewResource> resources;
     for (const StubResource& resource : image.resources) {
         if (resource.offset > size || resource.size > size - resource.offset) __builtin_trap();
-        if (resource.type == NamedKey("RT_DATA") && resource.name == NamedKey("5000")) continue;
+        if (resource.type == NamedKey(kDataResourceType) && resource.name == NamedKey(kPayloadResourceName)) continue;
         resources.push_back(NewResource{resource.type, resource.name, resource.language, resource.codePage,
                                         std::string(reinterpret_cast<const char*>(data) + resource.offset,
                                                     resource.size)});
     }
-    NewResource payload{NamedKey("RT_DATA"), NamedKey("5000"), 0, 0, ""};
+    NewResource payload{NamedKey(kDataResourceType), NamedKey(kPayloadResourceName), 0, 0, ""};
     ResourceSectionLayout layout;
     const StubSection& section = image.sections[image.resourceSection];
     if (!LayOutResourceSection(resources, payload, 1000, section.virtualAddress, &layout)) return 0;

@@ -6,17 +6,11 @@
 #include <algorithm>
 #include <map>
 
+#include "little_endian.h"
+
 namespace {
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-void Put16(std::vector<uint8_t>* out, size_t at, uint32_t value) {
-    (*out)[at] = static_cast<uint8_t>(value);
-    (*out)[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 struct Leaf {
     const NewResource* resource;
@@ -88,12 +82,12 @@ template <typename Table>
 void SectionBuilder::WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets, bool leaves) {
     uint32_t named = 0, numbered = 0;
     for (auto& entry : table) (IsNamed(entry.first) ? named : numbered)++;
-    Put16(&out, at + 12, named);
-    Put16(&out, at + 14, numbered);
+    WriteLittleEndian16(&out[at + 12], named);
+    WriteLittleEndian16(&out[at + 14], numbered);
     size_t i = 0;
     for (auto& entry : table) {
-        Put32(&out, at + 16 + 8 * i, KeyField(entry.first));
-        Put32(&out, at + 20 + 8 * i, static_cast<uint32_t>(targets[i]) | (leaves ? 0 : 0x80000000u));
+        WriteLittleEndian32(&out[at + 16 + 8 * i], KeyField(entry.first));
+        WriteLittleEndian32(&out[at + 20 + 8 * i], static_cast<uint32_t>(targets[i]) | (leaves ? 0 : 0x80000000u));
         ++i;
     }
 }
@@ -141,13 +135,13 @@ bool SectionBuilder::Build(ResourceSectionLayout* layout, const Leaf* streamedLe
         }
     }
     for (auto& text : strings) {
-        Put16(&out, text.second, static_cast<uint32_t>(text.first.size()));
-        for (size_t i = 0; i < text.first.size(); ++i) Put16(&out, text.second + 2 + 2 * i, text.first[i]);
+        WriteLittleEndian16(&out[text.second], static_cast<uint32_t>(text.first.size()));
+        for (size_t i = 0; i < text.first.size(); ++i) WriteLittleEndian16(&out[text.second + 2 + 2 * i], text.first[i]);
     }
     for (Leaf* leaf : leaves) {
-        Put32(&out, leaf->entryOffset, static_cast<uint32_t>(rva + leaf->dataOffset));
-        Put32(&out, leaf->entryOffset + 4, static_cast<uint32_t>(leaf->size));
-        Put32(&out, leaf->entryOffset + 8, leaf->resource->codePage);
+        WriteLittleEndian32(&out[leaf->entryOffset], static_cast<uint32_t>(rva + leaf->dataOffset));
+        WriteLittleEndian32(&out[leaf->entryOffset + 4], static_cast<uint32_t>(leaf->size));
+        WriteLittleEndian32(&out[leaf->entryOffset + 8], leaf->resource->codePage);
         if (leaf != streamed)
             std::copy(leaf->resource->bytes.begin(), leaf->resource->bytes.end(), out.begin() + leaf->dataOffset);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "file_system.h"
+#include "little_endian.h"
 #include "resource_names.h"
 #include "resource_section.h"
 #include "setup_description_format.h"
@@ -23,15 +24,7 @@ const uint32_t kPageSize = 4096;
 const size_t kCopyBufferSize = 256 << 10;  // fits the cache; a larger one copies no faster
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-void Put32(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
 
 // The image checksum (as CheckSumMappedFile computes it): the file's 16-bit words summed
 // with end-around carry, plus the file's length; the checksum field itself counts as zero,
@@ -97,7 +90,7 @@ public:
     void Finish(size_t checksumOffset) {
         uint8_t field[4];
         uint32_t value = checksum.Finish();
-        for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(value >> (8 * i));
+        WriteLittleEndian32(field, value);
         if (!file.WriteAt(checksumOffset, field, sizeof field) || !file.MoveTo(output)) Fail();
     }
 
@@ -219,21 +212,23 @@ std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSection
     std::vector<uint8_t> head(kSetupStub, kSetupStub + resources.rawOffset);
     const size_t optional = stub.optionalHeaderOffset;
     const size_t relocations = optional + kOptionalDirectories + kDirectoryRelocations * 8;
-    Put32(&head, resources.headerOffset + 8, static_cast<uint32_t>(layout.totalSize));
-    Put32(&head, resources.headerOffset + 16, static_cast<uint32_t>(plan.resourceRawSize));
-    Put32(&head, resources.headerOffset + 20, static_cast<uint32_t>(plan.resourceOffset));
+    WriteLittleEndian32(&head[resources.headerOffset + 8], static_cast<uint32_t>(layout.totalSize));
+    WriteLittleEndian32(&head[resources.headerOffset + 16], static_cast<uint32_t>(plan.resourceRawSize));
+    WriteLittleEndian32(&head[resources.headerOffset + 20], static_cast<uint32_t>(plan.resourceOffset));
     for (const MovedSection& section : plan.moved) {
-        Put32(&head, section.section->headerOffset + 12, section.newVirtualAddress);
-        Put32(&head, section.section->headerOffset + 20, section.newRawOffset);
-        if (section.section->virtualAddress == Get32(head, relocations))
-            Put32(&head, relocations, section.newVirtualAddress);
+        WriteLittleEndian32(&head[section.section->headerOffset + 12], section.newVirtualAddress);
+        WriteLittleEndian32(&head[section.section->headerOffset + 20], section.newRawOffset);
+        if (section.section->virtualAddress == ReadLittleEndian32(&head[relocations]))
+            WriteLittleEndian32(&head[relocations], section.newVirtualAddress);
     }
-    Put32(&head, optional + kOptionalDirectories + kDirectoryResource * 8 + 4, static_cast<uint32_t>(layout.totalSize));
-    Put32(&head, optional + kOptionalSizeOfImage, static_cast<uint32_t>(plan.imageSize));
-    uint32_t initialized = Get32(head, optional + kOptionalSizeOfInitializedData);
-    Put32(&head, optional + kOptionalSizeOfInitializedData,
-          static_cast<uint32_t>(initialized - resources.rawSize + plan.resourceRawSize));
-    Put32(&head, optional + kOptionalCheckSum, 0);
+    WriteLittleEndian32(&head[optional + kOptionalDirectories + kDirectoryResource * 8 + 4],
+                        static_cast<uint32_t>(layout.totalSize));
+    WriteLittleEndian32(&head[optional + kOptionalSizeOfImage],
+                        static_cast<uint32_t>(plan.imageSize));
+    uint32_t initialized = ReadLittleEndian32(&head[optional + kOptionalSizeOfInitializedData]);
+    WriteLittleEndian32(&head[optional + kOptionalSizeOfInitializedData],
+                        static_cast<uint32_t>(initialized - resources.rawSize + plan.resourceRawSize));
+    WriteLittleEndian32(&head[optional + kOptionalCheckSum], 0);
     return head;
 }
 

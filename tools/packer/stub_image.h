@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Rounds up to a multiple of a PE alignment (file or section).
+inline uint64_t AlignUp(uint64_t value, uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
 // A resource type or name: a number, or a string of UTF-16 code units.
 struct ResourceKey {
     bool named = false;

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "resource_names.h"
 #include "text_encoding.h"
 
 namespace {
 
 const char kDescriptionPrefix[] = "Installation de ";
-const char kStringTableKey[] = "040C04E4";  // French (0x040C), code page 1252 (0x04E4)
-const uint32_t kTranslation = 0x040C | (1252u << 16);
+const uint32_t kTranslation = kVersionLanguage | static_cast<uint32_t>(kVersionCodePage) << 16;
 
 void Append16(std::string* out, uint32_t value) {
     *out += static_cast<char>(value & 0xFF);
@@ -78,7 +78,7 @@ std::string ComposeVersionResource(const std::string& displayName, const Publish
     strings.push_back(TextValue("ProductName", displayName));
     if (!info.version.empty()) strings.push_back(TextValue("ProductVersion", info.version));
 
-    std::string table = Block(kStringTableKey, "", 0, true, strings);
+    std::string table = Block(kVersionStringTable, "", 0, true, strings);
     std::string stringInfo = Block("StringFileInfo", "", 0, true, {table});
     std::string translation;
     Append32(&translation, kTranslation);
