@@ -1,4 +1,4 @@
-// Unsigned 16- and 32-bit little-endian words of the byte formats, independent of the host.
+// Unsigned 16-, 32- and 64-bit little-endian words of the byte formats, independent of the host.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +19,13 @@ inline uint32_t ReadLittleEndian32(const unsigned char* bytes) {
 
 inline void WriteLittleEndian32(unsigned char* bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+inline uint64_t ReadLittleEndian64(const unsigned char* bytes) {
+    return ReadLittleEndian32(bytes) | static_cast<uint64_t>(ReadLittleEndian32(bytes + 4)) << 32;
+}
+
+inline void WriteLittleEndian64(unsigned char* bytes, uint64_t value) {
+    WriteLittleEndian32(bytes, static_cast<uint32_t>(value));
+    WriteLittleEndian32(bytes + 4, static_cast<uint32_t>(value >> 32));
 }

@@ -20,6 +20,9 @@
 namespace {
 
 const char kCopyFailed[] = "On ne peut pas copier le fichier :\n%s";
+const char kSetupDamaged[] =
+    "Le programme d'installation est endommagé. Téléchargez-le à nouveau, puis relancez "
+    "l'installation.";
 const char kUninstallerFailed[] = "On ne peut pas créer le programme de désinstallation :\n%s";
 const char kLogFailed[] = "On ne peut pas créer un fichier log.";
 const char kEmbedFailed[] =
@@ -41,13 +44,18 @@ void DescribeError(DWORD error, char* text, DWORD size) {
         text[--length] = '\0';
 }
 
-// One message for a failed step: what could not be done, then the system's reason.
+// One message for a failed step: what could not be done, then why.
+void ShowFailure(HWND owner, const char* step, const char* reason) {
+    char text[1536];
+    FormatText(text, sizeof text, reason[0] ? "%s\n\n%s" : "%s", step, reason);
+    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONERROR);
+}
+
+// The reason is the system's, when it gave one.
 void ReportFailure(HWND owner, const char* step, DWORD error) {
     char reason[512] = "";
-    char text[1536];
     if (error) DescribeError(error, reason, sizeof reason);
-    FormatText(text, sizeof text, error ? "%s\n\n%s" : "%s", step, reason);
-    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONERROR);
+    ShowFailure(owner, step, reason);
 }
 
 void ReportPathFailure(HWND owner, const char* format, const char* path, DWORD error) {
@@ -60,8 +68,14 @@ void ReportPathFailure(HWND owner, const char* format, const char* path, DWORD e
 int CopyFiles(CSetup* setup, HWND owner) {
     CProgressDialog dialog(setup);
     if (dialog.Run(owner)) return 1;
-    if (dialog.failedPath[0])
+    if (!dialog.failedPath[0]) return 0;
+    if (dialog.failedDamaged) {
+        char step[1024];
+        FormatText(step, sizeof step, kCopyFailed, dialog.failedPath);
+        ShowFailure(owner, step, kSetupDamaged);
+    } else {
         ReportPathFailure(owner, kCopyFailed, dialog.failedPath, dialog.failedError);
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "../setup/globals.h"
 #include "../setup/setup_object.h"
 #include "installed_items.h"
+#include "payload_check.h"
 
 namespace {
 
@@ -33,12 +34,40 @@ void NoteFailure(CProgressDialog* self, const char* path, DWORD error) {
     self->failedError = error ? error : ERROR_WRITE_FAULT;
 }
 
+// A file whose bytes are not those the packer wrote: the setup program is damaged.
+void NoteDamage(CProgressDialog* self, const char* path) {
+    if (self->failedPath[0]) return;
+    NoteFailure(self, path, 0);
+    self->failedDamaged = true;
+}
+
+// The setup program's own path, empty when it does not fit.
+void ProgramPath(char* program, DWORD size) {
+    DWORD length = GetModuleFileNameA(nullptr, program, size);
+    if (length == 0 || length >= size) program[0] = '\0';
+}
+
 // The payload itself failed: the failure names the setup program that carries it.
 void NotePayloadFailure(CProgressDialog* self, DWORD error) {
     char program[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
-    if (length == 0 || length >= sizeof program) program[0] = '\0';
+    ProgramPath(program, sizeof program);
     NoteFailure(self, program, error);
+}
+
+void NoteDamagedProgram(CProgressDialog* self) {
+    char program[MAX_PATH];
+    ProgramPath(program, sizeof program);
+    NoteDamage(self, program);
+}
+
+// The entry's place as the user knows it, also when it is too long for a path.
+void ShowEntryPath(const CSetup* setup, const FileEntry& entry, char* shown, size_t size) {
+    char folder[kPathSize];
+    char name[kPathSize];
+    CopySlot(folder, sizeof folder, entry.folder, kPathSize);
+    CopySlot(name, sizeof name, entry.name, kPathSize);
+    FormatText(shown, size, "%s\\%s%s%s", setup->SetupStrings.InstallDir, folder, folder[0] ? "\\" : "",
+               name);
 }
 
 // Creates the entry's sub-folder and file and writes its bytes straight from the payload.
@@ -57,8 +86,7 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, const unsigned ch
     if (fits && folder[0]) CreateRecordedFolder(setup, path);
     if (!fits || !AppendPath(path, name)) {
         char shown[3 * kPathSize];
-        FormatText(shown, sizeof shown, "%s\\%s%s%s", setup->SetupStrings.InstallDir, folder,
-                   folder[0] ? "\\" : "", name);
+        ShowEntryPath(setup, entry, shown, sizeof shown);
         NoteFailure(self, shown, ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
@@ -89,8 +117,10 @@ bool ShouldReport(WPARAM copied, WPARAM total, DWORD* lastReport) {
 }
 
 // Copies the entries in table order while `running` stays set. False when a file could
-// not be written whole or an entry would run past the payload's end.
-bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize) {
+// not be written whole, an entry would run past the payload's end, or a file's bytes are
+// not those the packer wrote (then it is not written at all).
+bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize,
+                 const PayloadCheck& check) {
     const TList<FileEntry>& files = self->setup->FileList;
     DWORD offset = 0;
     WPARAM copied = 0;
@@ -100,6 +130,12 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
         const FileEntry& entry = node->value;
         if (entry.size > payloadSize - offset) {  // never read past the payload
             NotePayloadFailure(self, ERROR_HANDLE_EOF);
+            return false;
+        }
+        if (!check.Matches(static_cast<uint32_t>(copied), payload + offset, entry.size)) {
+            char shown[3 * kPathSize];
+            ShowEntryPath(self->setup, entry, shown, sizeof shown);
+            NoteDamage(self, shown);
             return false;
         }
         if (!WriteEntry(self, entry, payload + offset)) return false;
@@ -121,9 +157,14 @@ void CopyPayload(CProgressDialog* self) {
         ShowNothingToExtract(self->window);
         return;
     }
+    PayloadCheck check(g_hInstance);
+    if (!check.Load(static_cast<uint32_t>(self->setup->FileList.Count()))) {
+        NoteDamagedProgram(self);  // refused before anything is written
+        return;
+    }
     CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir);
     self->running = 1;
-    bool complete = CopyEntries(self, payload.bytes, payload.size);
+    bool complete = CopyEntries(self, payload.bytes, payload.size, check);
     // Cancel may clear the flag at any moment: one exchange decides who came first.
     if (self->running.exchange(0) && complete) self->result = 1;
 }
@@ -174,7 +215,8 @@ INT_PTR OnSysCommand(CProgressDialog* self, WPARAM command) {
 }  // namespace
 
 CProgressDialog::CProgressDialog(CSetup* owner)
-    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failedError(0) {
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failedError(0),
+      failedDamaged(false) {
     failedPath[0] = '\0';
 }
 

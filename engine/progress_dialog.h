@@ -30,10 +30,12 @@ public:
     std::atomic<uint32_t> running;  // written by both threads
     uint32_t result;                // written by the worker before its end message
     CSetup* setup;
-    // Why a copy that was not cancelled stopped: the file and the system's error code,
-    // written by the worker before its end message; empty when nothing failed.
+    // Why a copy that was not cancelled stopped: the file and the system's error code, or
+    // `failedDamaged` when the setup's own data is damaged; written by the worker before
+    // its end message; the path is empty when nothing failed.
     char failedPath[3 * 260];
     DWORD failedError;
+    bool failedDamaged;
 };
 
 INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -18,16 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<NewResource> resources;
     for (const StubResource& resource : image.resources) {
         if (resource.offset > size || resource.size > size - resource.offset) __builtin_trap();
-        if (resource.type == NamedKey(kDataResourceType) && resource.name == NamedKey(kPayloadResourceName)) continue;
+        if (resource.type == NamedKey(kDataResourceType) && (resource.name == NamedKey(kPayloadResourceName) ||
+                                                             resource.name == NamedKey(kChecksumTableResourceName)))
+            continue;
         resources.push_back(NewResource{resource.type, resource.name, resource.language, resource.codePage,
                                         std::string(reinterpret_cast<const char*>(data) + resource.offset,
                                                     resource.size)});
     }
-    NewResource payload{NamedKey(kDataResourceType), NamedKey(kPayloadResourceName), 0, 0, ""};
+    const std::vector<StreamedResource> streamed = {
+        {{NamedKey(kDataResourceType), NamedKey(kPayloadResourceName), 0, 0, ""}, 1001},
+        {{NamedKey(kDataResourceType), NamedKey(kChecksumTableResourceName), 0, 0, ""}, 28}};
     ResourceSectionLayout layout;
     const StubSection& section = image.sections[image.resourceSection];
-    if (!LayOutResourceSection(resources, payload, 1000, section.virtualAddress, &layout)) return 0;
-    if (layout.head.size() != layout.streamedOffset || layout.totalSize != layout.streamedOffset + 1000)
+    if (!LayOutResourceSection(resources, streamed, section.virtualAddress, &layout)) return 0;
+    if (layout.streamedOffsets.size() != 2 || layout.head.size() != layout.streamedOffsets[0] ||
+        layout.streamedOffsets[1] != layout.streamedOffsets[0] + 1008 ||
+        layout.totalSize != layout.streamedOffsets[1] + 28)
         __builtin_trap();
     return 0;
 }

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-dev   # the runtime that matches the default clang, whatever its version
   python3 python3-pefile osslsigncode openssl
+  libxxhash-dev   # the file digest's header (used header-only)
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

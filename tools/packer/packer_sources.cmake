@@ -14,6 +14,9 @@ set(PACKER_CORE_SOURCES
   ${PACKER_DIR}/version_resource.cpp
   ${PACKER_DIR}/setup_writer.cpp
   ${PACKER_COMMON}/setup_description_format.cpp
+  ${PACKER_COMMON}/checksum_table.cpp
+  ${PACKER_COMMON}/file_digest.cpp
+  ${PACKER_COMMON}/file_digest_sse2.cpp
   ${PACKER_COMMON}/text.cpp)
 
 # Compiles the built setup.exe into `target` as kSetupStub, so the packer is one file.
@@ -24,5 +27,5 @@ function(packer_embed_stub target stub)
     DEPENDS ${stub} ${PACKER_DIR}/embed_stub.cmake
     COMMENT "Embedding the setup program into the packer")
   target_sources(${target} PRIVATE ${generated})
-  target_include_directories(${target} PRIVATE ${PACKER_DIR} ${PACKER_COMMON})
+  target_include_directories(${target} PRIVATE ${PACKER_DIR} ${PACKER_COMMON} ${XXHASH_INCLUDE_DIR})
 endfunction()

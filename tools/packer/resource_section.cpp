@@ -17,6 +17,7 @@ struct Leaf {
     uint64_t size;
     uint64_t dataOffset = 0;
     size_t entryOffset = 0;
+    bool streamed = false;  // its bytes are written after the section's head
 };
 using LanguageTable = std::map<uint16_t, Leaf>;
 using NameTable = std::map<ResourceKey, LanguageTable>;
@@ -27,7 +28,7 @@ size_t TableSize(size_t entries) { return 16 + 8 * entries; }
 class SectionBuilder {
 public:
     SectionBuilder(TypeTable* tree, uint32_t rva) : tree(tree), rva(rva) {}
-    bool Build(ResourceSectionLayout* layout, const Leaf* streamedLeaf);
+    bool Build(ResourceSectionLayout* layout, const std::vector<const NewResource*>& streamed);
 
 private:
     void PlaceTables();
@@ -92,7 +93,7 @@ void SectionBuilder::WriteTable(size_t at, const Table& table, const std::vector
     }
 }
 
-bool SectionBuilder::Build(ResourceSectionLayout* layout, const Leaf* streamedLeaf) {
+bool SectionBuilder::Build(ResourceSectionLayout* layout, const std::vector<const NewResource*>& streamed) {
     PlaceTables();
     PlaceStrings();
     std::vector<Leaf*> leaves;
@@ -103,24 +104,33 @@ bool SectionBuilder::Build(ResourceSectionLayout* layout, const Leaf* streamedLe
         leaf->entryOffset = end;
         end += 16;
     }
-    // Data: every in-memory resource, then the streamed one.
+    // Data: every in-memory resource, then the streamed ones in their order.
+    std::vector<Leaf*> streamedLeaves(streamed.size());
     uint64_t data = end;
-    Leaf* streamed = nullptr;
     for (Leaf* leaf : leaves) {
-        if (leaf->resource == streamedLeaf->resource) {
-            streamed = leaf;
+        auto at = std::find(streamed.begin(), streamed.end(), leaf->resource);
+        if (at != streamed.end()) {
+            leaf->streamed = true;
+            streamedLeaves[at - streamed.begin()] = leaf;
             continue;
         }
         data = AlignUp(data, 8);
         leaf->dataOffset = data;
         data += leaf->size;
     }
-    data = AlignUp(data, 8);
-    streamed->dataOffset = data;
-    uint64_t total = data + streamed->size;
+    const uint64_t head = AlignUp(data, 8);
+    layout->streamedOffsets.clear();
+    for (Leaf* leaf : streamedLeaves) {
+        if (!leaf) return false;  // two streamed resources under one key
+        data = AlignUp(data, 8);
+        leaf->dataOffset = data;
+        layout->streamedOffsets.push_back(data);
+        data += leaf->size;
+    }
+    const uint64_t total = data;
     if (rva + total > 0xFFFFFFFFu) return false;
 
-    out.assign(static_cast<size_t>(data), 0);
+    out.assign(static_cast<size_t>(head), 0);
     std::vector<size_t> targets;
     for (auto& type : *tree) targets.push_back(nameTableOffsets[type.first]);
     WriteTable(rootOffset, *tree, targets, false);
@@ -142,25 +152,28 @@ bool SectionBuilder::Build(ResourceSectionLayout* layout, const Leaf* streamedLe
         WriteLittleEndian32(&out[leaf->entryOffset], static_cast<uint32_t>(rva + leaf->dataOffset));
         WriteLittleEndian32(&out[leaf->entryOffset + 4], static_cast<uint32_t>(leaf->size));
         WriteLittleEndian32(&out[leaf->entryOffset + 8], leaf->resource->codePage);
-        if (leaf != streamed)
+        if (!leaf->streamed)
             std::copy(leaf->resource->bytes.begin(), leaf->resource->bytes.end(), out.begin() + leaf->dataOffset);
     }
     layout->head.swap(out);
-    layout->streamedOffset = data;
     layout->totalSize = total;
     return true;
 }
 
 }  // namespace
 
-bool LayOutResourceSection(const std::vector<NewResource>& resources, const NewResource& streamed,
-                           uint64_t streamedSize, uint32_t sectionRva, ResourceSectionLayout* layout) {
-    if (streamedSize > 0xFFFFFFFFu) return false;
+bool LayOutResourceSection(const std::vector<NewResource>& resources,
+                           const std::vector<StreamedResource>& streamed, uint32_t sectionRva,
+                           ResourceSectionLayout* layout) {
     TypeTable tree;
     for (const NewResource& resource : resources)
         tree[resource.type][resource.name][resource.language] = Leaf{&resource, resource.bytes.size()};
-    Leaf streamedLeaf{&streamed, streamedSize};
-    tree[streamed.type][streamed.name][streamed.language] = streamedLeaf;
+    std::vector<const NewResource*> streamedOrder;
+    for (const StreamedResource& one : streamed) {
+        if (one.size > 0xFFFFFFFFu) return false;
+        tree[one.resource.type][one.resource.name][one.resource.language] = Leaf{&one.resource, one.size};
+        streamedOrder.push_back(&one.resource);
+    }
     SectionBuilder builder(&tree, sectionRva);
-    return builder.Build(layout, &streamedLeaf);
+    return builder.Build(layout, streamedOrder);
 }

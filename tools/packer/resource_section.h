@@ -1,6 +1,6 @@
 // Laying out a new resource section: the directory in Windows' order, the name strings,
-// the data entries, then the resources' bytes, with one resource (the payload) last so its
-// bytes can be streamed in after everything else is known.
+// the data entries, then the resources' bytes, with the streamed ones (the payload, then
+// what is computed while it streams) last, so their bytes can be written after the rest.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,24 @@ struct NewResource {
     ResourceKey type, name;
     uint16_t language;
     uint32_t codePage;
-    std::string bytes;  // unused for the streamed resource
+    std::string bytes;  // unused for a streamed resource
+};
+
+// A resource whose size is known before its bytes are.
+struct StreamedResource {
+    NewResource resource;
+    uint64_t size;
 };
 
 struct ResourceSectionLayout {
-    std::vector<uint8_t> head;  // the section's bytes up to the streamed resource
-    uint64_t streamedOffset;    // where the streamed bytes start in the section (== head.size())
-    uint64_t totalSize;         // head and streamed bytes: the section's VirtualSize
+    std::vector<uint8_t> head;              // the section's bytes up to the first streamed resource
+    std::vector<uint64_t> streamedOffsets;  // where each streamed resource starts in the section,
+                                            // each on an 8-byte boundary (the first == head.size())
+    uint64_t totalSize;                     // head and streamed bytes: the section's VirtualSize
 };
 
-// `streamed` (of `streamedSize` bytes) is not in `resources`; it goes last. Resource data
-// entries hold RVAs, hence `sectionRva`. False when the section would not fit in 32 bits.
-bool LayOutResourceSection(const std::vector<NewResource>& resources, const NewResource& streamed,
-                           uint64_t streamedSize, uint32_t sectionRva, ResourceSectionLayout* layout);
+// The `streamed` resources are not in `resources`; they go last, in their order. Resource
+// data entries hold RVAs, hence `sectionRva`. False when the section would not fit in 32 bits.
+bool LayOutResourceSection(const std::vector<NewResource>& resources,
+                           const std::vector<StreamedResource>& streamed, uint32_t sectionRva,
+                           ResourceSectionLayout* layout);

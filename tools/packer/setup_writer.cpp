@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "checksum_table.h"
+#include "file_digest.h"
 #include "file_system.h"
 #include "little_endian.h"
 #include "resource_names.h"
@@ -133,30 +135,36 @@ NewResource DataResource(const char* name, std::string bytes) {
     return NewResource{NamedKey(kDataResourceType), NamedKey(name), kNeutralLanguage, 0, std::move(bytes)};
 }
 
-// The stub's resources byte for byte, except its own version resource and any data the
-// packer replaces; then the setup description and the version resource of this setup.
+// Resources the packer writes for each setup; the stub's own, if it has any, are left out.
+bool IsWrittenByPacker(const StubResource& own) {
+    if (own.type == IdKey(kVersionResourceType)) return true;
+    if (!(own.type == NamedKey(kDataResourceType))) return false;
+    return own.name == NamedKey(kPayloadResourceName) || own.name == NamedKey(kDescriptionResourceName) ||
+           own.name == NamedKey(kChecksumTableResourceName);
+}
+
+// The stub's resources byte for byte, except those the packer writes; then the setup
+// description and the version resource of this setup.
 std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProject& project,
-                                          const std::vector<PackedFile>& files) {
+                                          const std::string& description) {
     std::vector<NewResource> resources;
-    const ResourceKey data = NamedKey(kDataResourceType);
     for (const StubResource& own : stub.resources) {
-        if (own.type == IdKey(kVersionResourceType)) continue;
-        if (own.type == data && (own.name == NamedKey(kPayloadResourceName) ||
-                                 own.name == NamedKey(kDescriptionResourceName)))
-            continue;
+        if (IsWrittenByPacker(own)) continue;
         const char* bytes = reinterpret_cast<const char*>(kSetupStub) + own.offset;
         resources.push_back(NewResource{own.type, own.name, own.language, own.codePage, std::string(bytes, own.size)});
     }
-    resources.push_back(DataResource(kDescriptionResourceName, ComposeDescription(project.description, files)));
+    resources.push_back(DataResource(kDescriptionResourceName, description));
     resources.push_back(NewResource{IdKey(kVersionResourceType), IdKey(kVersionResourceId), kVersionLanguage, 0,
                                     ComposeVersionResource(project.description.DisplayName, project.publisherInfo)});
     return resources;
 }
 
-// Copies one source file into the output; it must still have the size it had when checked.
-void StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uint8_t>* buffer) {
+// Copies one source file into the output and returns the digest of what was written; the
+// file must still have the size it had when checked.
+uint64_t StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uint8_t>* buffer) {
     SourceFile source;
     if (!source.Open(file.source)) throw PackError("cannot read the source file " + Quoted(file.source));
+    FileDigestStream digest;
     uint64_t copied = 0;
     while (true) {
         long long got = source.Read(buffer->data(), buffer->size());
@@ -165,9 +173,18 @@ void StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uint8_t
         copied += static_cast<uint64_t>(got);
         if (copied > file.size) break;
         output->Write(buffer->data(), static_cast<size_t>(got));
+        digest.Add(buffer->data(), static_cast<size_t>(got));
     }
     if (copied != file.size)
         throw PackError("the source file " + Quoted(file.source) + " changed while it was packed");
+    return digest.Digest();
+}
+
+std::string ComposeChecksumTable(uint64_t descriptionDigest, const std::vector<uint64_t>& fileDigests) {
+    std::string bytes;
+    WriteChecksumTableTo(descriptionDigest, fileDigests.data(), static_cast<uint32_t>(fileDigests.size()),
+                         AppendToString, &bytes);
+    return bytes;
 }
 
 struct MovedSection {
@@ -239,10 +256,15 @@ uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedF
     const StubImage stub = ReadStub();
     uint64_t payloadSize = 0;
     for (const PackedFile& file : files) payloadSize += file.size;
+    const std::string description = ComposeDescription(project.description, files);
+    const uint32_t count = static_cast<uint32_t>(files.size());
 
-    NewResource payload = DataResource(kPayloadResourceName, "");
+    // The payload, then the checksum table, whose digests are taken as the payload streams.
+    const std::vector<StreamedResource> streamed = {
+        {DataResource(kPayloadResourceName, ""), payloadSize},
+        {DataResource(kChecksumTableResourceName, ""), ChecksumTableSize(count)}};
     ResourceSectionLayout layout;
-    if (!LayOutResourceSection(ResourcesOfSetup(stub, project, files), payload, payloadSize,
+    if (!LayOutResourceSection(ResourcesOfSetup(stub, project, description), streamed,
                                stub.sections[stub.resourceSection].virtualAddress, &layout))
         throw PackError("the payload is too large for a 32-bit setup program");
     const OutputPlan plan = PlanOutput(stub, layout);
@@ -253,7 +275,12 @@ uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedF
     image.PadTo(plan.resourceOffset);
     image.Write(layout.head.data(), layout.head.size());
     std::vector<uint8_t> buffer(kCopyBufferSize);
-    for (const PackedFile& file : files) StreamFile(file, &image, &buffer);
+    std::vector<uint64_t> digests;
+    digests.reserve(files.size());
+    for (const PackedFile& file : files) digests.push_back(StreamFile(file, &image, &buffer));
+    const std::string table = ComposeChecksumTable(FileDigest(description.data(), description.size()), digests);
+    image.PadTo(plan.resourceOffset + layout.streamedOffsets[1]);
+    image.Write(table.data(), table.size());
     image.PadTo(plan.resourceOffset + plan.resourceRawSize);
     for (const MovedSection& section : plan.moved) {
         image.PadTo(section.newRawOffset);
