@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <map>
 #include <memory>
 
 #include "faults_support.h"
@@ -15,42 +14,6 @@ namespace {
 
 const char kCopyFailed[] = "On ne peut pas copier le fichier :\n";
 const char kUninstallerFailed[] = "On ne peut pas créer le programme de désinstallation :\n";
-
-// Every folder and file below `root`, with the bytes of each file ("<folder>" for folders).
-void Snapshot(const std::string& root, std::map<std::string, std::string>* tree) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((root + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName, path = root + "\\" + name;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            (*tree)[path] = "<folder>";
-            Snapshot(path, tree);
-        } else {
-            ReadWholeFile(path, &(*tree)[path]);
-        }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
-std::map<std::string, std::string> Tree(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    Snapshot(root, &tree);
-    return tree;
-}
-
-bool StartsWith(const std::string& text, const std::string& start) {
-    return text.compare(0, start.size(), start) == 0;
-}
-
-// From the summary page after a failure: Annuler, Yes, and the process's end.
-void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process) {
-    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000); }));
-    EXPECT_EQ(kSummary, wizard.PageName());
-    EXPECT_EQ("Installer", wizard.ButtonText(1000));
-    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, process));
-}
 
 TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
     ASSERT_TRUE(WaitForNoSelfDeleteBatch());
@@ -68,7 +31,7 @@ TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
     ASSERT_TRUE(WriteWholeFile(drive->Root() + "\\remplissage.bin",
                                std::string(available.QuadPart - 450000, 'x')));
     ASSERT_TRUE(WriteWholeFile(drive->Root() + "\\à moi.txt", "mes données"));
-    const auto before = Tree(drive->Root());
+    const auto before = FolderContents(drive->Root());
 
     SetupProcess process(folder / "setup.exe");
     WizardDriver wizard;
@@ -81,7 +44,7 @@ TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
     EXPECT_GT(text.size(), start.size()) << "the system's reason";
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
-    EXPECT_EQ(before, Tree(drive->Root()));
+    EXPECT_EQ(before, FolderContents(drive->Root()));
     EXPECT_FALSE(UninstallKeyExists("Abandon_Plein"));
 }
 
@@ -99,8 +62,8 @@ TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
     ASSERT_FALSE(PackWithFiles(folder, app, contents).empty());
     ASSERT_TRUE(CreateDirectoryA((target / "Existant").c_str(), nullptr));
     ASSERT_TRUE(WriteWholeFile(target / "Existant\\à moi.txt", "mes données"));
-    const auto before = Tree(target.Path());
-    const auto setupFolder = Tree(folder.Path());
+    const auto before = FolderContents(target.Path());
+    const auto setupFolder = FolderContents(folder.Path());
 
     SetupProcess process(folder / "setup.exe");
     WizardDriver wizard;
@@ -121,8 +84,8 @@ TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
     EXPECT_EQ("", AnswerStrayBox(wizard)) << "Cancel says nothing";
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
-    EXPECT_EQ(before, Tree(target.Path()));
-    EXPECT_EQ(setupFolder, Tree(folder.Path()));
+    EXPECT_EQ(before, FolderContents(target.Path()));
+    EXPECT_EQ(setupFolder, FolderContents(folder.Path()));
     EXPECT_FALSE(UninstallKeyExists("Abandon_Annule"));
 }
 
@@ -135,7 +98,7 @@ TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
     // A folder named uninst.exe stands where the uninstaller would go.
     ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((installDir + "\\uninst.exe").c_str(), nullptr));
-    const auto before = Tree(target.Path());
+    const auto before = FolderContents(target.Path());
 
     SetupProcess process(folder / "setup.exe");
     WizardDriver wizard;
@@ -149,7 +112,7 @@ TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
     EXPECT_TRUE(FileExists(installDir + "\\doc\\aide.txt"));  // copied, not yet taken back
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
-    EXPECT_EQ(before, Tree(target.Path()));
+    EXPECT_EQ(before, FolderContents(target.Path()));
     EXPECT_FALSE(UninstallKeyExists("Abandon_Uninst"));
 }
 

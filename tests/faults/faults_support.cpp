@@ -181,3 +181,41 @@ std::string WaitForSuccessOrBox(const WizardDriver& wizard) {
               120000);
     return box;
 }
+
+namespace {
+
+void Snapshot(const std::string& root, std::map<std::string, std::string>* tree) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((root + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName, path = root + "\\" + name;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            (*tree)[path] = "<folder>";
+            Snapshot(path, tree);
+        } else {
+            ReadWholeFile(path, &(*tree)[path]);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FolderContents(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    Snapshot(root, &tree);
+    return tree;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process) {
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000); }));
+    EXPECT_EQ(kSummary, wizard.PageName());
+    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, process));
+}

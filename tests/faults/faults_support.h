@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,12 @@ std::string AnswerStrayBox(const WizardDriver& wizard);
 
 // Waits for the success page; any box that comes instead is answered and returned.
 std::string WaitForSuccessOrBox(const WizardDriver& wizard);
+
+// Every folder and file below `root` by its path, with the bytes of each file ("<folder>"
+// for folders): equal before and after a run when the run left nothing behind.
+std::map<std::string, std::string> FolderContents(const std::string& root);
+
+bool StartsWith(const std::string& text, const std::string& start);
+
+// From the summary page after a failure: Annuler, Yes, and the process's end.
+void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process);
