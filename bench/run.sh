@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark, run on demand (never by ctest): our setup.exe, uninst.exe and packer
 # against the raw-write limit, a plain delete loop, a plain copy and an uncompressed NSIS
-# installer, on generated payloads. Programs take turns at going first, and each run starts
+# installer, on generated payloads; and our extraction with its checks against the same
+# setup without its checksum table. Programs take turns at going first, and each run starts
 # with the page cache in the same state (see settle). Every figure is a ratio within this one run, over
 # several repetitions (minimum and median).
 #     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 5 repetitions (~15 min)
@@ -99,6 +100,17 @@ for p in $payloads; do
   done
   rm -f "$dir/copy.bin"
   (cd "$dir" && "$bin/packer" bench.project setup.exe >/dev/null)  # the setup the runs below install
+  # The same setup without its checksum table (its name "5002" in the resource directory
+  # renamed "5009"), which installs unchecked, as setups packed before the table did.
+  python3 - "$dir/setup.exe" "$dir/unchecked.exe" <<'PY'
+import sys
+image = bytearray(open(sys.argv[1], "rb").read())
+name = b"\x04\x00" + "5002".encode("utf-16-le")
+at = image.find(name)
+assert at >= 0 and image.find(name, at + 1) < 0, "the table's name, once"
+image[at + 8] = ord("9")
+open(sys.argv[2], "wb").write(image)
+PY
 done
 
 # Start-up against the payload's size: a setup of 1,000 MiB against one of one byte.
@@ -132,7 +144,7 @@ echo "== installing and removing ($reps repetitions)"
 for i in $(seq "$reps"); do
   for p in $payloads; do
     dir=$bench/payloads/$p
-    for program in $(rotated "$i" limit ours nsis); do
+    for program in $(rotated "$i" limit ours unchecked nsis); do
       fresh
       case $program in
         limit)
@@ -150,6 +162,9 @@ for i in $(seq "$reps"); do
             driver run "$dir/limit.exe" delete 'C:\bench\limit' | sed 's/^seconds/delete/; s/^wall/delete_wall/' |
               record "" "$p"
           fi ;;
+        unchecked)
+          settle "$dir/unchecked.exe"
+          driver setup "$(win "$dir/unchecked.exe")" "Bench_$p" 'C:\bench\ours' | record unchecked_ "$p" ;;
         nsis)
           settle "$bench/nsis-empty/empty.exe"
           driver run "$bench/nsis-empty/empty.exe" | record nsis_empty_ "$p"

@@ -59,8 +59,11 @@ def main():
         rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} | {met} |")
 
     for p in ("large", "small", "small1k"):
-        ratio(f"extraction, {names[p]}: ours / limit", both("ours_extract", p), both("limit", p),
+        ratio(f"extraction with checking, {names[p]}: ours / limit", both("ours_extract", p), both("limit", p),
               1.05 if p != "small1k" else None)
+    for p in ("large", "small"):
+        ratio(f"the checks' share, {names[p]}: ours / the same setup without its checksum table",
+              both("ours_extract", p), both("unchecked_extract", p))
     for p in ("large", "small", "small1k"):
         ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
               both("limit_wall", p), 1.05 if p == "large" else None)
