@@ -45,8 +45,8 @@ driver() {
 }
 
 # Xvfb has no window manager: Wine then waits two seconds for every closed top-level
-# window of a "managed" program, a cost no desktop has. Our two programs run unmanaged.
-for program in setup.exe uninst.exe; do
+# window of a "managed" program, a cost no desktop has. Our programs run unmanaged.
+for program in setup.exe unchecked.exe uninst.exe; do
   run reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /d N /f >/dev/null
 done
 
