@@ -16,13 +16,14 @@ uint64_t ChecksumTableSize(uint32_t count) {
     return kChecksumTableHeaderSize + 8 * static_cast<uint64_t>(count);
 }
 
-bool WriteChecksumTableTo(uint64_t descriptionDigest, const uint64_t* fileDigests, uint32_t count,
+bool WriteChecksumTableTo(const CarriedDigests& carried, const uint64_t* fileDigests, uint32_t count,
                           ChecksumSink sink, void* context) {
     unsigned char header[kChecksumTableHeaderSize];
     std::memcpy(header, kTag, sizeof kTag);
     WriteLittleEndian32(header + 4, kChecksumTableVersion);
     WriteLittleEndian32(header + 8, count);
-    WriteLittleEndian64(header + 12, descriptionDigest);
+    WriteLittleEndian64(header + 12, carried.description);
+    WriteLittleEndian64(header + 20, carried.uninstaller);
     if (!sink(context, header, sizeof header)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         unsigned char digest[8];
@@ -42,7 +43,8 @@ ChecksumTableStatus ReadChecksumTable(const void* data, size_t size, uint32_t fi
     if (count != fileCount) return ChecksumTableStatus::WrongCount;
     if (size != ChecksumTableSize(count)) return ChecksumTableStatus::WrongSize;
     table->count = count;
-    table->descriptionDigest = ReadLittleEndian64(bytes + 12);
+    table->carried.description = ReadLittleEndian64(bytes + 12);
+    table->carried.uninstaller = ReadLittleEndian64(bytes + 20);
     table->digests = bytes + kChecksumTableHeaderSize;
     return ChecksumTableStatus::Sound;
 }

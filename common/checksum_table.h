@@ -5,22 +5,29 @@
 //     4   version (32 bits)       1
 //     8   count (32 bits)         digests that follow: the description's file count
 //    12   description (64 bits)   digest of the setup description resource
-//    20   count digests (64 bits each), one per file in payload order
+//    20   uninstaller (64 bits)   digest of the uninstaller resource (RT_EXECUTABLE 210)
+//    28   count digests (64 bits each), one per file in payload order
 // One definition for the packer, which writes it, and the setup program, which reads it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-enum : size_t { kChecksumTableHeaderSize = 20 };
+enum : size_t { kChecksumTableHeaderSize = 28 };
 enum : uint32_t { kChecksumTableVersion = 1 };
 
-// 20 + 8 x count bytes.
+// 28 + 8 x count bytes.
 uint64_t ChecksumTableSize(uint32_t count);
+
+// The digests of what the setup program carries besides its files.
+struct CarriedDigests {
+    uint64_t description;
+    uint64_t uninstaller;
+};
 
 // Hands the table to `sink` in pieces; stops and returns false as soon as the sink does.
 using ChecksumSink = bool (*)(void* context, const void* bytes, size_t size);
-bool WriteChecksumTableTo(uint64_t descriptionDigest, const uint64_t* fileDigests, uint32_t count,
+bool WriteChecksumTableTo(const CarriedDigests& carried, const uint64_t* fileDigests, uint32_t count,
                           ChecksumSink sink, void* context);
 
 enum class ChecksumTableStatus {
@@ -33,7 +40,7 @@ enum class ChecksumTableStatus {
 // A read table; `digests` points into the bytes it was read from.
 struct ChecksumTable {
     uint32_t count;
-    uint64_t descriptionDigest;
+    CarriedDigests carried;
     const unsigned char* digests;
 };
 

@@ -29,14 +29,19 @@ bool PayloadCheck::Load(uint32_t fileCount) {
     if (resource.status != ModuleResource::Ready) return false;
     if (ReadChecksumTable(resource.bytes, resource.size, fileCount, &table) != ChecksumTableStatus::Sound)
         return false;
-    // The names and sizes of the files: a damaged description would install good bytes
-    // under wrong names, or cut the payload in the wrong places.
-    ModuleResource description(module, kDescriptionResourceName, kDataResourceType);
-    if (description.status != ModuleResource::Ready ||
-        digest(description.bytes, description.size) != table.descriptionDigest)
+    // A damaged description would install good bytes under wrong names, or cut the payload
+    // in the wrong places; a damaged uninstaller would be installed as uninst.exe.
+    if (!ResourceMatches(kDescriptionResourceName, kDataResourceType, table.carried.description) ||
+        !ResourceMatches(MAKEINTRESOURCEA(kUninstallerResourceId), kUninstallerResourceType,
+                         table.carried.uninstaller))
         return false;
     present = true;
     return true;
+}
+
+bool PayloadCheck::ResourceMatches(const char* name, const char* type, uint64_t expected) const {
+    ModuleResource carried(module, name, type);
+    return carried.status == ModuleResource::Ready && digest(carried.bytes, carried.size) == expected;
 }
 
 bool PayloadCheck::Matches(uint32_t index, const void* bytes, DWORD size) const {

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint64_t> digests;
     for (uint32_t i = 0; i < table.count; ++i) digests.push_back(FileDigestAt(table, i));
     std::string rewritten;
-    WriteChecksumTableTo(table.descriptionDigest, digests.data(), table.count, AppendToString, &rewritten);
+    WriteChecksumTableTo(table.carried, digests.data(), table.count, AppendToString, &rewritten);
     if (rewritten != std::string(reinterpret_cast<const char*>(data) + 1, size - 1)) __builtin_trap();
     return 0;
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string Compose(uint64_t descriptionDigest, const std::vector<uint64_t>& digests) {
+std::string Compose(const CarriedDigests& carried, const std::vector<uint64_t>& digests) {
     std::string bytes;
-    EXPECT_TRUE(WriteChecksumTableTo(descriptionDigest, digests.data(), static_cast<uint32_t>(digests.size()),
+    EXPECT_TRUE(WriteChecksumTableTo(carried, digests.data(), static_cast<uint32_t>(digests.size()),
                                      AppendToString, &bytes));
     return bytes;
 }
@@ -29,39 +29,42 @@ std::string Pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-TEST(ChecksumTable, LayoutIsTagVersionCountDescriptionThenOneDigestPerFile) {
-    const std::string bytes = Compose(0x1122334455667788ull, {0x0102030405060708ull, 0xA0B0C0D0E0F00010ull});
+TEST(ChecksumTable, LayoutIsTagVersionCountDescriptionUninstallerThenOneDigestPerFile) {
+    const std::string bytes = Compose({0x1122334455667788ull, 0x99AABBCCDDEEFF00ull},
+                                      {0x0102030405060708ull, 0xA0B0C0D0E0F00010ull});
     ASSERT_EQ(ChecksumTableSize(2), bytes.size());
-    EXPECT_EQ(36u, bytes.size());
+    EXPECT_EQ(44u, bytes.size());
     const std::string expected(
         "SUMS" "\x01\x00\x00\x00" "\x02\x00\x00\x00"
         "\x88\x77\x66\x55\x44\x33\x22\x11"
+        "\x00\xFF\xEE\xDD\xCC\xBB\xAA\x99"
         "\x08\x07\x06\x05\x04\x03\x02\x01"
-        "\x10\x00\xF0\xE0\xD0\xC0\xB0\xA0", 36);
+        "\x10\x00\xF0\xE0\xD0\xC0\xB0\xA0", 44);
     EXPECT_EQ(expected, bytes);
 }
 
 TEST(ChecksumTable, ReadsBackWhatWasWritten) {
     std::vector<uint64_t> digests;
     for (uint32_t i = 0; i < 1000; ++i) digests.push_back(0x9E3779B97F4A7C15ull * (i + 1));
-    const std::string bytes = Compose(42, digests);
+    const std::string bytes = Compose({42, 43}, digests);
     ChecksumTable table = {};
     ASSERT_EQ(ChecksumTableStatus::Sound, ReadChecksumTable(bytes.data(), bytes.size(), 1000, &table));
     EXPECT_EQ(1000u, table.count);
-    EXPECT_EQ(42u, table.descriptionDigest);
+    EXPECT_EQ(42u, table.carried.description);
+    EXPECT_EQ(43u, table.carried.uninstaller);
     for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(digests[i], FileDigestAt(table, i)) << i;
 }
 
 TEST(ChecksumTable, ATableWithoutFilesHoldsTheHeaderAlone) {
-    const std::string bytes = Compose(7, {});
+    const std::string bytes = Compose({7, 8}, {});
     ChecksumTable table = {};
     ASSERT_EQ(ChecksumTableStatus::Sound, ReadChecksumTable(bytes.data(), bytes.size(), 0, &table));
     EXPECT_EQ(0u, table.count);
-    EXPECT_EQ(7u, table.descriptionDigest);
+    EXPECT_EQ(7u, table.carried.description);
 }
 
 TEST(ChecksumTable, RefusesWhatItCannotTrustAndLeavesTheTableAsItWas) {
-    const std::string sound = Compose(5, {1, 2, 3});
+    const std::string sound = Compose({5, 6}, {1, 2, 3});
     auto changed = [&](size_t at, char value) {
         std::string bytes = sound;
         bytes[at] = value;
@@ -86,7 +89,7 @@ TEST(ChecksumTable, RefusesWhatItCannotTrustAndLeavesTheTableAsItWas) {
         {"bytes after the last digest", sound + "x", 3, ChecksumTableStatus::WrongSize},
     };
     for (const Case& c : cases) {
-        ChecksumTable table = {99, 98, nullptr};
+        ChecksumTable table = {99, {98, 97}, nullptr};
         EXPECT_EQ(c.expected, ReadChecksumTable(c.bytes.data(), c.bytes.size(), c.fileCount, &table)) << c.what;
         EXPECT_EQ(99u, table.count) << c.what;
         EXPECT_EQ(nullptr, table.digests) << c.what;

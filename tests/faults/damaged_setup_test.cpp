@@ -1,5 +1,6 @@
 // A setup damaged on its way to the user (one byte flipped in a file, in the checksum
-// table or in the description; a table that counts other files) never installs damaged
+// table, in the description or in the uninstaller it carries; a table that counts other
+// files) never installs damaged
 // bytes: the copy stops with one message that names the file and says the installation
 // program is damaged, nothing claims success, and quitting leaves the disk as it was.
 // The sound setup, and one packed before the table existed, install byte for byte.
@@ -11,6 +12,7 @@
 #include "checksum_table.h"
 #include "faults_support.h"
 #include "resource_names.h"
+#include "setup_description_format.h"
 #include "stub_image.h"
 
 namespace {
@@ -22,10 +24,10 @@ const char kSetupDamaged[] =
     "\n\nLe programme d'installation est endommagé. Téléchargez-le à nouveau, puis relancez "
     "l'installation.";
 
-// Where the packer put the data resources in the setup's file.
+// Where the packer put the data resources and the uninstaller in the setup's file.
 struct DataPlaces {
-    size_t payload = 0, description = 0, table = 0;
-    uint32_t payloadSize = 0, tableSize = 0;
+    size_t payload = 0, description = 0, table = 0, uninstaller = 0;
+    uint32_t payloadSize = 0, tableSize = 0, uninstallerSize = 0;
 };
 
 bool FindDataPlaces(const std::string& image, DataPlaces* places) {
@@ -37,6 +39,11 @@ bool FindDataPlaces(const std::string& image, DataPlaces* places) {
     }
     int found = 0;
     for (const StubResource& resource : read.resources) {
+        if (resource.type == NamedKey(kUninstallerResourceType) && resource.name == IdKey(kUninstallerResourceId)) {
+            places->uninstaller = resource.offset;
+            places->uninstallerSize = resource.size;
+            ++found;
+        }
         if (!(resource.type == NamedKey(kDataResourceType))) continue;
         if (resource.name == NamedKey(kPayloadResourceName)) {
             places->payload = resource.offset;
@@ -51,7 +58,7 @@ bool FindDataPlaces(const std::string& image, DataPlaces* places) {
             ++found;
         }
     }
-    return found == 3;
+    return found == 4;
 }
 
 // The table's name "5002" as the resource directory stores it (length, UTF-16), renamed
@@ -120,7 +127,11 @@ const Damage kDamages[] = {
          return true;
      }, ""},
     {"a_name_in_the_description", 12, [](std::string* image, const DataPlaces& at) {
-         Flip(image, at.description + 1044 + 524 * 3);  // f3.bin becomes F3.bin
+         Flip(image, at.description + kDescriptionRowsOffset + sizeof(FileEntry) * 3);  // f3.bin: F3.bin
+         return true;
+     }, ""},
+    {"the_carried_uninstaller", 12, [](std::string* image, const DataPlaces& at) {
+         Flip(image, at.uninstaller + at.uninstallerSize / 2);
          return true;
      }, ""},
 };

@@ -103,7 +103,7 @@ TEST(PackedSetup, CarriesTheProgramsOwnResourcesByteForByte) {
     EXPECT_EQ("MZ tiny", packed["RT_DATA/5000/0"]);
 }
 
-TEST(PackedSetup, ItsChecksumTableHoldsTheDigestOfTheDescriptionAndOfEachFileInPayloadOrder) {
+TEST(PackedSetup, ItsChecksumTableHoldsTheDigestsOfTheDescriptionTheUninstallerAndEachFileInOrder) {
     TempFolder folder;
     const std::vector<std::pair<std::string, std::string>> files = {
         {"app.exe", "MZ tiny"}, {"vide.txt", ""}, {"b.dat", std::string(300000, 'b') + "fin"}, {"a.dat", "a"}};
@@ -119,7 +119,10 @@ TEST(PackedSetup, ItsChecksumTableHoldsTheDigestOfTheDescriptionAndOfEachFileInP
     ChecksumTable table = {};
     ASSERT_EQ(ChecksumTableStatus::Sound, ReadChecksumTable(bytes.data(), bytes.size(), 4, &table));
     const std::string& description = packed["RT_DATA/5001/0"];
-    EXPECT_EQ(FileDigest(description.data(), description.size()), table.descriptionDigest);
+    EXPECT_EQ(FileDigest(description.data(), description.size()), table.carried.description);
+    const std::string& uninstaller = packed["RT_EXECUTABLE/#210/1033"];
+    ASSERT_GT(uninstaller.size(), 1000u);
+    EXPECT_EQ(FileDigest(uninstaller.data(), uninstaller.size()), table.carried.uninstaller);
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_EQ(FileDigest(files[i].second.data(), files[i].second.size()), FileDigestAt(table, i)) << files[i].first;
 }

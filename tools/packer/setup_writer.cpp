@@ -180,11 +180,19 @@ uint64_t StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uin
     return digest.Digest();
 }
 
-std::string ComposeChecksumTable(uint64_t descriptionDigest, const std::vector<uint64_t>& fileDigests) {
+std::string ComposeChecksumTable(const CarriedDigests& carried, const std::vector<uint64_t>& fileDigests) {
     std::string bytes;
-    WriteChecksumTableTo(descriptionDigest, fileDigests.data(), static_cast<uint32_t>(fileDigests.size()),
+    WriteChecksumTableTo(carried, fileDigests.data(), static_cast<uint32_t>(fileDigests.size()),
                          AppendToString, &bytes);
     return bytes;
+}
+
+// The uninstaller the setup program carries (and installs as uninst.exe).
+const StubResource& CarriedUninstaller(const StubImage& stub) {
+    for (const StubResource& own : stub.resources)
+        if (own.type == NamedKey(kUninstallerResourceType) && own.name == IdKey(kUninstallerResourceId))
+            return own;
+    throw PackError("the packer is damaged: its setup program carries no uninstaller");
 }
 
 struct MovedSection {
@@ -278,7 +286,10 @@ uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedF
     std::vector<uint64_t> digests;
     digests.reserve(files.size());
     for (const PackedFile& file : files) digests.push_back(StreamFile(file, &image, &buffer));
-    const std::string table = ComposeChecksumTable(FileDigest(description.data(), description.size()), digests);
+    const StubResource& uninstaller = CarriedUninstaller(stub);
+    const CarriedDigests carried = {FileDigest(description.data(), description.size()),
+                                    FileDigest(kSetupStub + uninstaller.offset, uninstaller.size)};
+    const std::string table = ComposeChecksumTable(carried, digests);
     image.PadTo(plan.resourceOffset + layout.streamedOffsets[1]);
     image.Write(table.data(), table.size());
     image.PadTo(plan.resourceOffset + plan.resourceRawSize);
