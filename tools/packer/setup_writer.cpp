@@ -42,11 +42,7 @@ public:
             hasPending = false;
             i = 1;
         }
-        for (; i + 8 <= size; i += 8) {
-            uint64_t word = 0;
-            for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
-            AddWord(word);
-        }
+        for (; i + 8 <= size; i += 8) AddWord(ReadLittleEndian64(bytes + i));  // one load on x86
         for (; i + 1 < size; i += 2) AddWord(bytes[i] | static_cast<uint64_t>(bytes[i + 1]) << 8);
         if (i < size) {
             pending = bytes[i];
