@@ -262,6 +262,9 @@ uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedF
     for (const PackedFile& file : files) payloadSize += file.size;
     const std::string description = ComposeDescription(project.description, files);
     const uint32_t count = static_cast<uint32_t>(files.size());
+    const StubResource& uninstaller = CarriedUninstaller(stub);
+    const CarriedDigests carried = {FileDigest(description.data(), description.size()),
+                                    FileDigest(kSetupStub + uninstaller.offset, uninstaller.size)};
 
     // The payload, then the checksum table, whose digests are taken as the payload streams.
     const std::vector<StreamedResource> streamed = {
@@ -282,9 +285,6 @@ uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedF
     std::vector<uint64_t> digests;
     digests.reserve(files.size());
     for (const PackedFile& file : files) digests.push_back(StreamFile(file, &image, &buffer));
-    const StubResource& uninstaller = CarriedUninstaller(stub);
-    const CarriedDigests carried = {FileDigest(description.data(), description.size()),
-                                    FileDigest(kSetupStub + uninstaller.offset, uninstaller.size)};
     const std::string table = ComposeChecksumTable(carried, digests);
     image.PadTo(plan.resourceOffset + layout.streamedOffsets[1]);
     image.Write(table.data(), table.size());
