@@ -22,20 +22,25 @@ bool CutToParent(char* path) {
     *last = '\0';
     return true;
 }
+
+// A zeroed record of either list with its path filled in.
+template <typename Item>
+Item ItemAt(const char* path) {
+    Item item;
+    std::memset(&item, 0, sizeof item);
+    CopyText(item.path, sizeof item.path, path);
+    return item;
+}
 }  // namespace
 
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag) {
-    InstalledItem item;
-    std::memset(&item, 0, sizeof item);
-    CopyText(item.path, sizeof item.path, path);
+    InstalledItem item = ItemAt<InstalledItem>(path);
     item.isFolder = flag;
     setup->InstalledItemList.Append(&item);
 }
 
 void RecordCreated(CSetup* setup, const char* path, unsigned kind) {
-    CreatedItem item;
-    std::memset(&item, 0, sizeof item);
-    CopyText(item.path, sizeof item.path, path);
+    CreatedItem item = ItemAt<CreatedItem>(path);
     item.kind = kind;
     setup->CreatedItemList.Append(&item);
 }

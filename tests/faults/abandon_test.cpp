@@ -37,11 +37,7 @@ TEST(Abandon, AfterAFullDiskTheDriveIsAsBefore) {
     WizardDriver wizard;
     ASSERT_TRUE(wizard.Attach("Installation : Abandon_Plein", process.Id()));
     ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
-    std::string text;
-    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
-    const std::string start = kCopyFailed + installDir + "\\données\\b.bin\n\n";
-    EXPECT_TRUE(StartsWith(text, start)) << text;
-    EXPECT_GT(text.size(), start.size()) << "the system's reason";
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, kCopyFailed + installDir + "\\données\\b.bin\n\n"));
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
     EXPECT_EQ(before, FolderContents(drive->Root()));
@@ -104,11 +100,7 @@ TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
     WizardDriver wizard;
     ASSERT_TRUE(wizard.Attach("Installation : Abandon_Uninst", process.Id()));
     ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
-    std::string text;
-    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
-    const std::string start = kUninstallerFailed + installDir + "\\uninst.exe\n\n";
-    EXPECT_TRUE(StartsWith(text, start)) << text;
-    EXPECT_GT(text.size(), start.size()) << "the system's reason";
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, kUninstallerFailed + installDir + "\\uninst.exe\n\n"));
     EXPECT_TRUE(FileExists(installDir + "\\doc\\aide.txt"));  // copied, not yet taken back
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 

@@ -46,11 +46,7 @@ TEST(DiskFull, TheCopyEndsWithoutSuccessAndASecondAttemptCompletesAfterSpaceIsFr
     // The progress dialog comes and goes; one message names the file and the system's
     // reason; the wizard then answers again, on the summary.
     const std::string a = installDir + "\\a.bin", b = installDir + "\\données\\b.bin";
-    std::string text;
-    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
-    const std::string named = "On ne peut pas copier le fichier :\n" + b + "\n\n";
-    EXPECT_EQ(0u, text.find(named)) << text;
-    EXPECT_GT(text.size(), named.size()) << "the system's reason";
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, "On ne peut pas copier le fichier :\n" + b + "\n\n"));
     ASSERT_TRUE(WaitUntil([&] {
         return FileExists(b) && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000);
     }, 120000));

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "message_box_watcher.h"
+#include "native_process.h"
 #include "resource_names.h"
 #include "resource_reader.h"
 #include "uninstall_log.h"
@@ -29,27 +30,12 @@ std::string StatusFileName() {
 
 }  // namespace
 
-std::string UnixPathOf(const std::string& windowsPath) {
-    // Wine's own conversion; a Windows build has no such export and no Linux path.
-    typedef char*(CDECL * ToUnix)(LPCWSTR);
-    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix) return "";
-    WCHAR wide[MAX_PATH] = {};
-    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
-    char* unixPath = toUnix(wide);
-    if (!unixPath) return "";
-    std::string result = unixPath;
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return result;
-}
-
 ScratchDrive* ScratchDrive::SmallDisk(char letter, const char* size) {
     return new ScratchDrive(letter, "tmpfs", size);
 }
 
 ScratchDrive* ScratchDrive::ReadOnlyView(char letter, const std::string& windowsFolder) {
-    return new ScratchDrive(letter, "readonly", "\"" + UnixPathOf(windowsFolder) + "\"");
+    return new ScratchDrive(letter, "readonly", "\"" + NativePath(windowsFolder) + "\"");
 }
 
 ScratchDrive::ScratchDrive(char driveLetter, const std::string& kind, const std::string& what)
@@ -211,6 +197,13 @@ std::map<std::string, std::string> FolderContents(const std::string& root) {
 
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
+}
+
+void ExpectFailureWithReason(const WizardDriver& wizard, const std::string& start) {
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
+    EXPECT_TRUE(StartsWith(text, start)) << text;
+    EXPECT_GT(text.size(), start.size()) << "the system's reason";
 }
 
 void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process) {

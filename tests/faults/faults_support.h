@@ -36,9 +36,6 @@ private:
     std::string refusal;
 };
 
-// The Linux path of a Windows one (Z: is the Linux root); empty for other drives.
-std::string UnixPathOf(const std::string& windowsPath);
-
 std::string PatternBytes(size_t size, unsigned seed);
 
 // Packs `app` after writing each named file's bytes into folder\source.
@@ -66,8 +63,6 @@ UninstallRun RunUninstaller(const std::string& uninstaller);
 // The two boxes of a sound run: the question and the success message.
 std::vector<std::string> ExpectedBoxes(const std::string& displayName);
 
-
-
 // A message box of the wizard's process other than the progress dialog, answered OK (or
 // Yes) here so that nothing is left hanging: "caption|text", empty when there is none.
 std::string AnswerStrayBox(const WizardDriver& wizard);
@@ -80,6 +75,10 @@ std::string WaitForSuccessOrBox(const WizardDriver& wizard);
 std::map<std::string, std::string> FolderContents(const std::string& root);
 
 bool StartsWith(const std::string& text, const std::string& start);
+
+// The one failure box the installation shows, answered OK: its text starts with `start`
+// (what failed and where, then a blank line) and the system's reason follows.
+void ExpectFailureWithReason(const WizardDriver& wizard, const std::string& start);
 
 // From the summary page after a failure: Annuler, Yes, and the process's end.
 void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process);

@@ -11,12 +11,6 @@ std::string ProgramFolder() {
 
 std::string BuiltProgram(const char* name) { return ProgramFolder() + "\\" + name; }
 
-int RunToEnd(const std::string& program, const std::string& arguments) {
-    ChildProcess child(program, arguments);
-    if (!child.WaitForExit(120000)) return -1;
-    return static_cast<int>(child.ExitCode());
-}
-
 int RunProgram(const std::string& commandLine, std::string* output) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;

@@ -10,10 +10,6 @@
 std::string ProgramFolder();
 std::string BuiltProgram(const char* name);
 
-// Runs `program` with `arguments` to its end; its exit code, or -1 when it could not run
-// or did not end within two minutes.
-int RunToEnd(const std::string& program, const std::string& arguments);
-
 // Runs a command line, collects what it writes to stdout and stderr, waits for its end.
 // Returns its exit code, or -1 when it could not be started or did not end in time.
 int RunProgram(const std::string& commandLine, std::string* output);

@@ -32,6 +32,7 @@ PackedApp Described(const TempFolder& folder, const char* appName, const char* s
 // A setup of its own folder, started in its own process, the driver attached to its wizard:
 // packed with these names, or (described false) a bare copy with the defaults, whose
 // AppName is "Mon_Application".
+// Unpacked in each test as [folder, app, process, wizard, attached].
 struct StartedSetup {
     StartedSetup(const char* appName, const char* subFolder, const char* groupName,
                  bool described = true)
@@ -49,9 +50,8 @@ struct StartedSetup {
 
 TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
     StartedSetup started("Mon_Application", "", "", false);
-    ASSERT_TRUE(started.attached);
-    SetupProcess& process = started.process;
-    const WizardDriver& wizard = started.wizard;
+    auto& [folder, app, process, wizard, attached] = started;
+    ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     EXPECT_EQ("Bienvenue dans l'assistant d'installation de Mon_Application",
               wizard.PageTexts().at(2));
@@ -84,10 +84,8 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
 
 TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
     StartedSetup started("Essai_Six", "Essai Six", "Groupe Six");
-    ASSERT_TRUE(started.attached);
-    const TempFolder& folder = started.folder;
-    SetupProcess& process = started.process;
-    const WizardDriver& wizard = started.wizard;
+    auto& [folder, app, process, wizard, attached] = started;
+    ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.NextTo(kFolder));
     EXPECT_EQ(folder / "Essai Six", wizard.Text(4100));
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
@@ -117,10 +115,8 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         StartedSetup started(c.appName, "Vide", "Groupe", c.described);
-        ASSERT_TRUE(started.attached);
-        const TempFolder& folder = started.folder;
-        SetupProcess& process = started.process;
-        const WizardDriver& wizard = started.wizard;
+        auto& [folder, app, process, wizard, attached] = started;
+        ASSERT_TRUE(attached);
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
         while (wizard.PageName() != kSummary) {
             if (wizard.Control(c.emptied)) wizard.Type(c.emptied, "");
@@ -161,10 +157,8 @@ void TypeAndCheck(const WizardDriver& wizard, int id, const std::string& text) {
 // the summary page stays, and the pages keep what the user typed.
 TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
     StartedSetup started("Essai_Refus", "Refus", "Groupe");
-    ASSERT_TRUE(started.attached);
-    const TempFolder& folder = started.folder;
-    SetupProcess& process = started.process;
-    const WizardDriver& wizard = started.wizard;
+    auto& [folder, app, process, wizard, attached] = started;
+    ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.NextTo(kFolder));
     const std::string good = folder / "Refus";
     const struct {
@@ -212,9 +206,8 @@ void PressKey(HWND window, WPARAM key) {
 // is Annuler: the question comes, No keeps the page whole and working, Yes quits.
 TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
     StartedSetup started("Mon_Application", "", "", false);
-    ASSERT_TRUE(started.attached);
-    SetupProcess& process = started.process;
-    const WizardDriver& wizard = started.wizard;
+    auto& [folder, app, process, wizard, attached] = started;
+    ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.NextTo(kFolder));
     ASSERT_TRUE(wizard.NextTo(kSummary));
     HWND page = wizard.Page();
@@ -275,10 +268,8 @@ std::string FocusName(const WizardDriver& wizard) {
 // buttons in order, Space toggles a check box, and the path boxes take long texts.
 TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
     StartedSetup started("Essai_Clavier", "Clavier", "Groupe");
-    ASSERT_TRUE(started.attached);
-    const TempFolder& folder = started.folder;
-    SetupProcess& process = started.process;
-    const WizardDriver& wizard = started.wizard;
+    auto& [folder, app, process, wizard, attached] = started;
+    ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     SetForegroundWindow(wizard.Dialog());
     ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == "button 1000"; }))
