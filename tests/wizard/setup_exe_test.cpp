@@ -29,6 +29,18 @@ PackedApp Described(const TempFolder& folder, const char* appName, const char* s
                      false, {{"programme.exe", ""}}};
 }
 
+// "Installer" on the summary page is refused with `message`: the box, answered OK, then
+// the same summary page, its button still "Installer".
+void ExpectRefusedOnInstall(const WizardDriver& wizard, const std::string& message) {
+    HWND summary = wizard.Page();
+    ASSERT_TRUE(wizard.Next());
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
+    EXPECT_EQ(message, text);
+    EXPECT_EQ(summary, wizard.Page());
+    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+}
+
 // A setup of its own folder, started in its own process, the driver attached to its wizard:
 // packed with these names, or (described false) a bare copy with the defaults, whose
 // AppName is "Mon_Application".
@@ -124,13 +136,7 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
             ASSERT_TRUE(wizard.Next());
             ASSERT_TRUE(WaitUntil([&] { return wizard.Page() != before && !wizard.PageName().empty(); }));
         }
-        HWND summary = wizard.Page();
-        ASSERT_TRUE(wizard.Next());
-        std::string text;
-        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
-        EXPECT_EQ(c.message, text);
-        EXPECT_EQ(summary, wizard.Page());
-        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnInstall(wizard, c.message));
         EXPECT_FALSE(FolderExists(folder / "Vide"));
         QuitWithYes(wizard, &process);
     }
@@ -179,13 +185,7 @@ TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
         ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, 4200, c.group));
         ASSERT_TRUE(wizard.NextTo(kTasks));
         ASSERT_TRUE(wizard.NextTo(kSummary));
-        HWND summary = wizard.Page();
-        ASSERT_TRUE(wizard.Next());
-        std::string text;
-        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
-        EXPECT_EQ(c.message, text);
-        EXPECT_EQ(summary, wizard.Page());
-        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnInstall(wizard, c.message));
         ASSERT_TRUE(wizard.BackTo(kTasks));
         ASSERT_TRUE(wizard.BackTo(kStartMenu));
         EXPECT_EQ(c.group, wizard.Text(4200));
