@@ -4,31 +4,21 @@
 #
 cmake_minimum_required(VERSION 3.20)
 
-# The layers, bottom first: each may include its own files and those of the layers it
-# names. The setup program's model (CSetup, the globals, the wizard's ids) sits below
-# the engine, the engine below the pages, the pages below the wizard and its entry.
-set(layer_names common model engine pages wizard uninstaller packer)
-set(common_files common/*)
+# The layers, bottom first: each is a folder, and may include its own files and those of
+# the layers it names. The setup program's model (CSetup, the globals, the wizard's ids)
+# sits below the engine, the engine below the pages, the pages below the wizard and its
+# entry point. The two other programs stand on common/ alone.
+set(layer_folders common model engine pages wizard uninstaller tools/packer)
 set(common_below)
-set(model_files setup/setup_object.* setup/globals.* setup/wizard_ids.h)
 set(model_below common)
-set(engine_files engine/*)
 set(engine_below common model)
-set(pages_files pages/*)
 set(pages_below common model engine)
-set(wizard_files setup/wizard.* setup/wizard_dialog.cpp setup/main.cpp)
 set(wizard_below common model engine pages)
-set(uninstaller_files uninstaller/*)
 set(uninstaller_below common)
-set(packer_files tools/packer/*)
-set(packer_below common)
+set(tools/packer_below common)
 
-foreach(layer IN LISTS layer_names)
-  set(globs)
-  foreach(pattern IN LISTS ${layer}_files)
-    list(APPEND globs ${ROOT}/${pattern})
-  endforeach()
-  file(GLOB files RELATIVE ${ROOT} ${globs})
+foreach(layer IN LISTS layer_folders)
+  file(GLOB files RELATIVE ${ROOT} ${ROOT}/${layer}/*)
   list(FILTER files INCLUDE REGEX "\\.(h|cpp|rc)$")
   set(${layer}_members ${files})
   foreach(file IN LISTS files)
@@ -37,7 +27,7 @@ foreach(layer IN LISTS layer_names)
 endforeach()
 
 set(violations)
-foreach(layer IN LISTS layer_names)
+foreach(layer IN LISTS layer_folders)
   set(allowed ${layer} ${${layer}_below})
   foreach(file IN LISTS ${layer}_members)
     file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

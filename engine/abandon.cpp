@@ -7,7 +7,7 @@
 
 #include "../common/handles.h"
 #include "../common/resource_names.h"
-#include "../setup/setup_object.h"
+#include "../model/setup_object.h"
 
 namespace {
 

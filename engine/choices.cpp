@@ -8,8 +8,8 @@
 #include "../common/records.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
-#include "../setup/globals.h"
-#include "../setup/setup_object.h"
+#include "../model/globals.h"
+#include "../model/setup_object.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/utilities.h"
-#include "../setup/setup_object.h"
+#include "../model/setup_object.h"
 
 namespace {
 const int kMaxDepth = MAX_PATH / 2;  // a folder level takes at least two characters

@@ -10,8 +10,8 @@
 #include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/uninstall_log.h"
-#include "../setup/globals.h"
-#include "../setup/setup_object.h"
+#include "../model/globals.h"
+#include "../model/setup_object.h"
 #include "installed_items.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "../common/setup_description_format.h"
 #include "../common/text.h"
 #include "../common/utilities.h"
-#include "../setup/setup_object.h"
+#include "../model/setup_object.h"
 
 namespace {
 

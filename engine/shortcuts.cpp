@@ -8,8 +8,8 @@
 
 #include "../common/handles.h"
 #include "../common/text.h"
-#include "../setup/globals.h"
-#include "../setup/setup_object.h"
+#include "../model/globals.h"
+#include "../model/setup_object.h"
 #include "installed_items.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <commctrl.h>
 
-#include "../setup/setup_object.h"
-#include "../setup/wizard_ids.h"
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "page_layout.h"
 
 namespace {

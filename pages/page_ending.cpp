@@ -5,8 +5,8 @@
 #include "../common/text.h"
 #include "../common/utilities.h"
 #include "../engine/installation.h"
-#include "../setup/setup_object.h"
-#include "../setup/wizard_ids.h"
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "page_layout.h"
 
 namespace {

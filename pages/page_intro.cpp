@@ -2,8 +2,8 @@
 #include "page_intro.h"
 
 #include "../common/text.h"
-#include "../setup/setup_object.h"
-#include "../setup/wizard_ids.h"
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "page_layout.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // into CSetup whenever the page is left.
 #include "page_start_menu.h"
 
-#include "../setup/setup_object.h"
-#include "../setup/wizard_ids.h"
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "page_layout.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "page_success.h"
 
 #include "../common/text.h"
-#include "../setup/globals.h"
-#include "../setup/setup_object.h"
-#include "../setup/wizard_ids.h"
+#include "../model/globals.h"
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "page_layout.h"
 
 namespace {

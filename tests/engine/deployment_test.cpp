@@ -10,16 +10,16 @@
 
 #include "common/handles.h"
 #include "common/text.h"
+#include "dialog_template.h"
 #include "engine/progress_dialog.h"
 #include "engine/uninstaller_deployment.h"
 #include "engine/version_strings.h"
-#include "dialog_template.h"
 #include "engine_support.h"
 #include "environment.h"
 #include "message_box_watcher.h"
+#include "model/globals.h"
+#include "model/setup_object.h"
 #include "module_resources.h"
-#include "setup/globals.h"
-#include "setup/setup_object.h"
 #include "version_resource.h"
 
 namespace {

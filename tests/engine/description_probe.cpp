@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "engine/setup_description.h"
+#include "model/setup_object.h"
 #include "module_resources.h"
 #include "resource_names.h"
-#include "setup/setup_object.h"
 
 namespace {
 

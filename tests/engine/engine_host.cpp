@@ -23,8 +23,8 @@
 #include "engine/abandon.h"
 #include "engine/installation.h"
 #include "engine/progress_dialog.h"
-#include "setup/globals.h"
-#include "setup/setup_object.h"
+#include "model/globals.h"
+#include "model/setup_object.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "engine/installation.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
+#include "model/globals.h"
+#include "model/setup_object.h"
 #include "resource_names.h"
-#include "setup/globals.h"
-#include "setup/setup_object.h"
 
 namespace {
 

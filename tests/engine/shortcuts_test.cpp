@@ -9,8 +9,8 @@
 #include "engine/shortcuts.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
-#include "setup/globals.h"
-#include "setup/setup_object.h"
+#include "model/globals.h"
+#include "model/setup_object.h"
 
 namespace {
 

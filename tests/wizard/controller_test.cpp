@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "model/setup_object.h"
 #include "pages/page_intro.h"
-#include "setup/setup_object.h"
-#include "setup/wizard.h"
+#include "wizard/wizard.h"
 
 namespace {
 // Armed: the page allocation that is to fail, counted among allocations of a page's size.

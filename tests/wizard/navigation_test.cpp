@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/globals.h"
-#include "setup/setup_object.h"
+#include "model/globals.h"
+#include "model/setup_object.h"
 #include "wizard_host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_object.h"
+#include "model/setup_object.h"
 #include "wizard_host.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "wizard_host.h"
 
 #include "common/text.h"
-#include "setup/globals.h"
-#include "setup/setup_object.h"
-#include "setup/wizard.h"
-#include "setup/wizard_ids.h"
+#include "model/globals.h"
+#include "model/setup_object.h"
+#include "model/wizard_ids.h"
+#include "wizard/wizard.h"
 
 std::string WizardTitle(const char* appName) {
     char title[kPathSize];

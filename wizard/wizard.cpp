@@ -1,14 +1,14 @@
 // The wizard controller: which pages exist, and moving between them one step at a time.
 #include "wizard.h"
 
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "../pages/page_additional.h"
 #include "../pages/page_directory.h"
 #include "../pages/page_ending.h"
 #include "../pages/page_intro.h"
 #include "../pages/page_start_menu.h"
 #include "../pages/page_success.h"
-#include "setup_object.h"
-#include "wizard_ids.h"
 
 CWizard::CWizard(CSetup* owner) : current(nullptr), setup(owner), complete(true) {
     pages.Init();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "setup/setup_object.h"
+#include "model/setup_object.h"
 
 TEST(CSetup, DefaultsAfterConstruction) {
     CSetup setup;

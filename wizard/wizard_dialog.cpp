@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "../engine/abandon.h"
-#include "globals.h"
+#include "../model/globals.h"
+#include "../model/wizard_ids.h"
 #include "wizard.h"
-#include "wizard_ids.h"
 
 namespace {
 const char kQuitQuestion[] =

@@ -7,10 +7,10 @@
 
 #include "../common/text.h"
 #include "../engine/setup_description.h"
-#include "globals.h"
-#include "setup_object.h"
+#include "../model/globals.h"
+#include "../model/setup_object.h"
+#include "../model/wizard_ids.h"
 #include "wizard.h"
-#include "wizard_ids.h"
 
 CSetup g_setup;
 
