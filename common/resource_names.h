@@ -9,7 +9,7 @@
 constexpr char kDataResourceType[] = "RT_DATA";
 constexpr char kDescriptionResourceName[] = "5001";  // the setup description
 constexpr char kPayloadResourceName[] = "5000";      // the payload; in uninst.exe, the log
-constexpr char kChecksumTableResourceName[] = "5002";  // a digest per file (setups packed since)
+constexpr char kChecksumTableResourceName[] = "5002";  // a digest per file
 constexpr char kUninstallLogResourceName[] = "5000";
 
 // The uninstaller inside setup.exe: type "RT_EXECUTABLE", numeric id 210.

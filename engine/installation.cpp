@@ -9,7 +9,6 @@
 #include "../common/utilities.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
-#include "abandon.h"
 #include "choices.h"
 #include "installed_items.h"
 #include "progress_dialog.h"

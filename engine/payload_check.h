@@ -1,6 +1,6 @@
 // Whether the payload is still what the packer wrote: the checksum table, checked against
 // the description and the uninstaller before any file is written, and against each file's
-// bytes right before they are. A setup packed before the table existed has none and installs unchecked.
+// bytes right before they are. A setup without a checksum table installs unchecked.
 #pragma once
 
 #include <windows.h>

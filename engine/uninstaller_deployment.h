@@ -5,7 +5,7 @@
 
 class CSetup;
 
-// On failure each of the three leaves the system's reason as the thread's last error.
+// On failure each function below leaves the system's reason as the thread's last error.
 
 // Writes the carried uninstaller whole under a new name of its own in InstallDir
 // ("~u<hex>.tmp", into the 260-byte `stagedPath`); 1 when written whole. The log is

@@ -242,9 +242,9 @@ TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegiste
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
-// A user's own file named like the old fixed log name, beside the setup program, is
-// neither read, overwritten nor deleted.
-TEST(RunInstallation, AUserFileNamedLikeTheOldLogSurvives) {
+// A user's own file named Temp_002.log, beside the setup program, is neither read,
+// overwritten nor deleted.
+TEST(RunInstallation, AUserFileNamedTemp002LogSurvives) {
     Installation setup(2);
     const std::string mine = setup.setupDir + "\\Temp_002.log";
     ASSERT_TRUE(WriteWholeFile(mine, "mes notes"));

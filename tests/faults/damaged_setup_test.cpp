@@ -3,7 +3,7 @@
 // files) never installs damaged
 // bytes: the copy stops with one message that names the file and says the installation
 // program is damaged, nothing claims success, and quitting leaves the disk as it was.
-// The sound setup, and one packed before the table existed, install byte for byte.
+// The sound setup, and one without a checksum table, install byte for byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,7 +62,7 @@ bool FindDataPlaces(const std::string& image, DataPlaces* places) {
 }
 
 // The table's name "5002" as the resource directory stores it (length, UTF-16), renamed
-// "5009": the setup then has no table, as one packed before the table existed.
+// "5009": the setup then has no checksum table.
 bool RemoveTableName(std::string* image) {
     const std::string stored("\x04\x00" "5\x00" "0\x00" "0\x00" "2\x00", 10);
     size_t at = image->find(stored);
@@ -78,6 +78,8 @@ struct Damage {
     std::function<bool(std::string* image, const DataPlaces&)> apply;
     // The file the message names ("" for the setup program itself); nullptr: no damage.
     const char* named;
+    // The file index whose flipped byte installs unchecked (no table to check it); -1: none.
+    int installedDamaged = -1;
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
@@ -98,10 +100,10 @@ void Flip(std::string* image, size_t at) { (*image)[at] ^= 0x20; }
 
 const Damage kDamages[] = {
     {"sound", 12, [](std::string*, const DataPlaces&) { return true; }, nullptr},
-    {"packed_before_the_table", 12, [](std::string* image, const DataPlaces& at) {
+    {"without_a_checksum_table", 12, [](std::string* image, const DataPlaces& at) {
          Flip(image, at.payload + FileOffset(5) + 3);  // installed: nothing to check it against
          return RemoveTableName(image);
-     }, nullptr},
+     }, nullptr, 5},
     {"first_file", 12, [](std::string* image, const DataPlaces& at) {
          Flip(image, at.payload);
          return true;
@@ -140,7 +142,7 @@ const Damage kDamages[] = {
 // byte flipped in a setup without a table.
 std::string ExpectedContents(const Damage& damage, const std::vector<std::string>& contents, int index) {
     std::string expected = contents[index];
-    if (std::string(damage.name) == "packed_before_the_table" && index == 5) expected[3] ^= 0x20;
+    if (index == damage.installedDamaged) expected[3] ^= 0x20;
     return expected;
 }
 

@@ -1,7 +1,7 @@
 // Installing again into a folder that holds an uninst.exe: the same application's log is
 // carried forward, so one removal removes both installations; another application's
 // folder (or an uninst.exe without a log) is refused before anything is copied. A user's
-// file named like the old fixed log name, beside setup.exe, survives.
+// file named Temp_002.log, beside setup.exe, survives.
 #include <gtest/gtest.h>
 
 #include "faults_support.h"

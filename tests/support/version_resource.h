@@ -1,5 +1,5 @@
 // Version resources for tests: the bytes of a VERSIONINFO built here, and putting one into
-// (or taking every one out of) an executable, as a publisher's tool would.
+// an executable, as a publisher's tool would.
 #pragma once
 
 #include <string>
