@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "memory_state.h"
 #include "message_box_watcher.h"
 #include "wizard_driver.h"
 
@@ -54,6 +55,19 @@ int RunProcess(int argc, char** argv) {
     return static_cast<int>(code);
 }
 
+// Waits for the page after `before`, looking up the current page's window every 2 ms (a
+// lookup sends the setup's threads no message, so it costs them nothing), then checks its
+// name once: the timer then stops within 2 ms of the page, not within the 20 ms of the
+// ordinary wait.
+bool WaitForNextPage(const WizardDriver& wizard, HWND before, const std::string& name, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (wizard.Page() == before || !wizard.Page()) {
+        if (!wizard.Open() || GetTickCount() - start > timeoutMs) return false;
+        Sleep(2);
+    }
+    return wizard.WaitForPage(name);
+}
+
 // Private bytes of another process. Wine fills PagefileUsage from the process's resident
 // anonymous memory plus its swap (Linux RssAnon + VmSwap).
 void PrintMemory(DWORD processId, const char* suffix) {
@@ -79,9 +93,11 @@ int DriveSetup(const char* exe, const char* appName, const char* folder) {
     if (!wizard.NextTo(kFolder)) return 3;
     wizard.Type(4100, folder);
     if (!wizard.NextTo(kSummary)) return 4;
+    HWND summary = wizard.Page();
+    WarmFreeMemory();
     Stopwatch extraction;
     if (!wizard.Next()) return 5;  // "Installer"
-    if (!wizard.WaitForPage(kSuccess, kLongWait)) return 6;
+    if (!WaitForNextPage(wizard, summary, kSuccess, kLongWait)) return 6;
     double extract = extraction.Seconds();
     PrintMemory(process.Id(), "");
     if (!wizard.Next() || !process.WaitForExit(kLongWait)) return 7;  // "Fermer"
@@ -107,6 +123,7 @@ int DriveUninstall(const char* exe, const char* displayName) {
     SetupProcess process(exe);
     HWND question = WaitForDialog(caption, 60000, process.Id());
     if (!question) return 2;
+    WarmFreeMemory();
     Stopwatch removal;
     PressDialogButton(question, IDYES);
     HWND success = nullptr;
