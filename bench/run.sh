@@ -82,7 +82,8 @@ settle() {
   local input missing=0
   for input in "$@"; do
     [ -f "$input" ] || continue
-    missing=$((missing + $(fincore -nb -o SIZE,RES "$input" | awk '{print $1 - $2}')))
+    # RES counts whole pages: only a shortfall is a missing page.
+    missing=$((missing + $(fincore -nb -o SIZE,RES "$input" | awk '{print ($1 > $2) ? $1 - $2 : 0}')))
   done
   echo "state_dirty_kib ${state_payload:-none} $(awk '/^Dirty:/{print $2}' /proc/meminfo)" >>"$results"
   echo "state_uncached_bytes ${state_payload:-none} $missing" >>"$results"

@@ -48,6 +48,8 @@ def main():
 
     def ratio(label, ours, base, target=None, above=False):
         (om, od), (bm, bd) = ours, base
+        if om is None and bm is None:
+            return  # neither side measured in this run (a run of some payloads only)
         if None in (om, od, bm, bd) or not bm or not bd:
             rows.append(f"| {label} | n/a | | | | |")
             return
