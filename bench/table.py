@@ -66,7 +66,7 @@ def main():
               1.05 if p != "small1k" else None)
     for p in ("large", "small"):
         ratio(f"the checks' share, {names[p]}: ours / the same setup without its checksum table",
-              both("ours_extract", p), both("unchecked_extract", p))
+              both("ours_extract", p), both("unchecked_extract", p), 1.05)
     for p in ("large", "small", "small1k"):
         ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
               both("limit_wall", p), 1.05 if p == "large" else None)
