@@ -55,15 +55,17 @@ int RunProcess(int argc, char** argv) {
     return static_cast<int>(code);
 }
 
-// Waits for the page after `before`, looking up the current page's window every 2 ms (a
-// lookup sends the setup's threads no message, so it costs them nothing), then checks its
-// name once: the timer then stops within 2 ms of the page, not within the 20 ms of the
-// ordinary wait.
+// Waits for the page after `before`, looking up the current page's window (a lookup sends
+// the setup's threads no message), then checks its name once. The lookups come every
+// hundredth of the time waited so far, from 2 ms up to the ordinary wait's 20 ms: the timer
+// stops within 1 % of the extraction's time, and a long extraction does not share the Wine
+// server with thousands of lookups.
 bool WaitForNextPage(const WizardDriver& wizard, HWND before, const std::string& name, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (wizard.Page() == before || !wizard.Page()) {
-        if (!wizard.Open() || GetTickCount() - start > timeoutMs) return false;
-        Sleep(2);
+        DWORD waited = GetTickCount() - start;
+        if (!wizard.Open() || waited > timeoutMs) return false;
+        Sleep(waited / 100 < 2 ? 2 : waited / 100 > 20 ? 20 : waited / 100);
     }
     return wizard.WaitForPage(name);
 }
