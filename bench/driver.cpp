@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "memory_state.h"
 #include "message_box_watcher.h"
 #include "wizard_driver.h"
 
@@ -54,6 +55,21 @@ int RunProcess(int argc, char** argv) {
     return static_cast<int>(code);
 }
 
+// Waits for the page after `before`, looking up the current page's window (a lookup sends
+// the setup's threads no message), then checks its name once. The lookups come every
+// hundredth of the time waited so far, from 2 ms up to the ordinary wait's 20 ms: the timer
+// stops within 1 % of the extraction's time, and a long extraction does not share the Wine
+// server with thousands of lookups.
+bool WaitForNextPage(const WizardDriver& wizard, HWND before, const std::string& name, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (wizard.Page() == before || !wizard.Page()) {
+        DWORD waited = GetTickCount() - start;
+        if (!wizard.Open() || waited > timeoutMs) return false;
+        Sleep(waited / 100 < 2 ? 2 : waited / 100 > 20 ? 20 : waited / 100);
+    }
+    return wizard.WaitForPage(name);
+}
+
 // Private bytes of another process. Wine fills PagefileUsage from the process's resident
 // anonymous memory plus its swap (Linux RssAnon + VmSwap).
 void PrintMemory(DWORD processId, const char* suffix) {
@@ -79,9 +95,11 @@ int DriveSetup(const char* exe, const char* appName, const char* folder) {
     if (!wizard.NextTo(kFolder)) return 3;
     wizard.Type(4100, folder);
     if (!wizard.NextTo(kSummary)) return 4;
+    HWND summary = wizard.Page();
+    WarmFreeMemory();
     Stopwatch extraction;
     if (!wizard.Next()) return 5;  // "Installer"
-    if (!wizard.WaitForPage(kSuccess, kLongWait)) return 6;
+    if (!WaitForNextPage(wizard, summary, kSuccess, kLongWait)) return 6;
     double extract = extraction.Seconds();
     PrintMemory(process.Id(), "");
     if (!wizard.Next() || !process.WaitForExit(kLongWait)) return 7;  // "Fermer"
@@ -107,6 +125,7 @@ int DriveUninstall(const char* exe, const char* displayName) {
     SetupProcess process(exe);
     HWND question = WaitForDialog(caption, 60000, process.Id());
     if (!question) return 2;
+    WarmFreeMemory();
     Stopwatch removal;
     PressDialogButton(question, IDYES);
     HWND success = nullptr;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "memory_state.h"
+
 namespace {
 
 const char kListName[] = "LIMITLIST";
@@ -112,6 +114,7 @@ int Write(const std::string& root) {
     const char* data = OwnResource(kDataName, &dataSize);
     if (!list || !data) return 2;
     std::vector<Entry> entries = ParseList(list, listSize);
+    WarmFreeMemory();
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     CreateFolders(root);

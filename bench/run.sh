@@ -3,21 +3,25 @@
 # against the raw-write limit, a plain delete loop, a plain copy and an uncompressed NSIS
 # installer, on generated payloads; and our extraction with its checks against the same
 # setup without its checksum table. Programs take turns at going first, and each run starts
-# with the page cache in the same state (see settle). Every figure is a ratio within this one run, over
-# several repetitions (minimum and median).
+# from the same state (see settle). Every figure is a ratio within this one run, over
+# several repetitions (minimum and median), and each program's spread (median / minimum) is shown.
 #     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 5 repetitions (~15 min)
 #     bash bench/run.sh --quick    32 MiB + 1,000 + 100 files, 2 repetitions
+#     bash bench/run.sh --payloads=large   only the installs of these payloads (large small small1k)
 # Results: build/bench/results.txt (raw) and the table on stdout (build/bench/table.txt).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 quick=
 reps=5
+payloads="large small small1k"
+only=
 for arg in "$@"; do
   case $arg in
     --quick) quick=--quick; reps=2 ;;
     --reps=*) reps=${arg#--reps=} ;;
-    *) echo "usage: bench/run.sh [--quick] [--reps=N]" >&2; exit 2 ;;
+    --payloads=*) payloads=${arg#--payloads=}; only=yes ;;
+    *) echo "usage: bench/run.sh [--quick] [--reps=N] [--payloads=\"large small small1k\"]" >&2; exit 2 ;;
   esac
 done
 
@@ -29,6 +33,8 @@ configure_and_build >/dev/null
 cleanup() { set +e; stop_wine; stop_display; }
 trap cleanup EXIT
 start_display
+# One Wine server for the whole run, so that no measured program pays for starting one.
+"$build_dir/wine-run" --tool wineserver -p
 
 bench=$build_dir/bench
 bin=$build_dir/bin
@@ -46,12 +52,14 @@ driver() {
 
 # Xvfb has no window manager: Wine then waits two seconds for every closed top-level
 # window of a "managed" program, a cost no desktop has. Our programs run unmanaged.
-for program in setup.exe unchecked.exe uninst.exe; do
+for program in setup.exe unchecked.exe uninst.exe one.exe huge.exe; do
   run reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /d N /f >/dev/null
 done
 
 python3 "$project_root/bench/payloads.py" "$bench/payloads" "$(win "$bench/payloads")" $quick
-payloads="large small small1k"
+# Free memory the programs write into: see bench/memory_state.h.
+export BENCH_WARM_MIB=384
+[ -n "$quick" ] && BENCH_WARM_MIB=64
 
 # Records "metric payload value" lines from a program's "key value" output.
 record() {  # metric-prefix payload; reads key value lines
@@ -63,12 +71,22 @@ fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
 
 # The same state for every measured run: earlier writes flushed, then every input the run
 # reads (its program, its payload) in the page cache, so no run pays for another's
-# write-back or finds its input cold while the others find it warm.
+# write-back or finds its input cold while the others find it warm. A program file must be
+# wholly in the cache: Wine maps its payload and faults it in as it is read. What the run
+# still found is recorded: dirty memory (the other work's writes) and any input page missing.
 settle() {
   sync
   for input in "$@"; do
     if [ -d "$input" ]; then find "$input" -type f -exec cat {} + >/dev/null; else cat "$input" >/dev/null; fi
   done
+  local input missing=0
+  for input in "$@"; do
+    [ -f "$input" ] || continue
+    # RES counts whole pages: only a shortfall is a missing page.
+    missing=$((missing + $(fincore -nb -o SIZE,RES "$input" | awk '{print ($1 > $2) ? $1 - $2 : 0}')))
+  done
+  echo "state_dirty_kib ${state_payload:-none} $(awk '/^Dirty:/{print $2}' /proc/meminfo)" >>"$results"
+  echo "state_uncached_bytes ${state_payload:-none} $missing" >>"$results"
 }
 # Wall seconds of a native command, as "wall <s>".
 timed() {
@@ -84,11 +102,13 @@ rotated() {  # repetition number, then the programs
 }
 
 echo "== packing (native packer against a native plain copy of the same bytes)"
+pack_reps=$reps
+[ -n "$only" ] && pack_reps=0
 for p in $payloads; do
   dir=$bench/payloads/$p
   (cd "$dir" && makensis -V1 peer.nsi >/dev/null)
   run "$bin/bench_limit.exe" make "$(win "$dir/files.txt")" "$(win "$dir/limit.exe")"
-  for i in $(seq "$reps"); do
+  for i in $(seq "$pack_reps"); do
     for program in $(rotated "$i" packer copy); do
       rm -f "$dir/setup.exe" "$dir/copy.bin"
       settle "$dir/source" "$bin/packer"
@@ -144,6 +164,7 @@ echo "== installing and removing ($reps repetitions)"
 for i in $(seq "$reps"); do
   for p in $payloads; do
     dir=$bench/payloads/$p
+    state_payload=$p
     for program in $(rotated "$i" limit ours unchecked nsis); do
       fresh
       case $program in
@@ -173,11 +194,16 @@ for i in $(seq "$reps"); do
       esac
     done
   done
-  for kind in $(rotated "$i" huge one); do
+  state_payload=start
+  [ -n "$only" ] || for kind in $(rotated "$i" huge one); do
     settle "$huge/$kind.exe"
     driver welcome "$(win "$huge/$kind.exe")" "Start_$kind" | record "start_" "$kind"
   done
-  echo "   repetition $i done"
+  # What an installation costs beyond its files (uninstaller, log, registry): one byte.
+  fresh
+  settle "$huge/one.exe"
+  driver setup "$(win "$huge/one.exe")" Start_one 'C:\bench\ours' | record ours_ one
+  echo "   repetition $i done  (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 done
 fresh
 

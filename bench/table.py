@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the benchmark's table from its raw "metric payload value" lines: minimum and
-median of each figure, and each ratio taken within the run (of minimums, of medians).
+median of each figure, each ratio taken within the run (of minimums, of medians), and how
+much each program's own figure spread (median / minimum).
 
     table.py <results.txt> <repetitions> [--quick]"""
 import datetime
@@ -47,6 +48,8 @@ def main():
 
     def ratio(label, ours, base, target=None, above=False):
         (om, od), (bm, bd) = ours, base
+        if om is None and bm is None:
+            return  # neither side measured in this run (a run of some payloads only)
         if None in (om, od, bm, bd) or not bm or not bd:
             rows.append(f"| {label} | n/a | | | | |")
             return
@@ -63,7 +66,7 @@ def main():
               1.05 if p != "small1k" else None)
     for p in ("large", "small"):
         ratio(f"the checks' share, {names[p]}: ours / the same setup without its checksum table",
-              both("ours_extract", p), both("unchecked_extract", p))
+              both("ours_extract", p), both("unchecked_extract", p), 1.05)
     for p in ("large", "small", "small1k"):
         ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
               both("limit_wall", p), 1.05 if p == "large" else None)
@@ -75,14 +78,16 @@ def main():
     for p in ("small", "small1k"):
         ratio(f"uninstall, {names[p]}: uninst.exe / delete loop", both("uninst_remove", p),
               both("delete", p), 1.2 if p == "small" else None)
-    ratio(f"linearity, install: {names['small']} / {names['small1k']}", both("ours_extract", "small"),
-          both("ours_extract", "small1k"), 11)
-    ratio(f"linearity, limit: {names['small']} / {names['small1k']}", both("limit", "small"),
-          both("limit", "small1k"))
-    ratio(f"linearity, uninstall: {names['small']} / {names['small1k']}",
-          both("uninst_remove", "small"), both("uninst_remove", "small1k"), 11)
-    ratio(f"linearity, delete loop: {names['small']} / {names['small1k']}", both("delete", "small"),
-          both("delete", "small1k"))
+    # Growth from the smaller to the larger file count, against the growth of the program
+    # that does only the file system's part of the same work.
+    def growth(metric):
+        (am, ad), (bm, bd) = both(metric, "small"), both(metric, "small1k")
+        return (am / bm if am and bm else None, ad / bd if ad and bd else None)
+
+    ratio(f"linearity, install ({names['small']} / {names['small1k']}) against the limit's", growth("ours_extract"),
+          growth("limit"), 1.05)
+    ratio(f"linearity, uninstall ({names['small']} / {names['small1k']}) against the delete loop's",
+          growth("uninst_remove"), growth("delete"), 1.05)
     for p in ("large", "small"):
         ratio(f"packer, {names[p]}: packer / plain copy", both("pack_wall", p), both("copy_wall", p),
               1.5 if p == "large" else None)
@@ -95,6 +100,29 @@ def main():
     print("| figure | ours (min / median) | against (min / median) | ratio min | ratio median | target |")
     print("|---|---|---|---|---|---|")
     print("\n".join(rows))
+
+    one = both("ours_extract", "one")
+    if None not in one:
+        print(f"\nAn installation's cost beyond its files (uninstaller, log, registry), a one-byte payload's "
+              f"extraction: {one[0]:.3f} / {one[1]:.3f} s.")
+
+    print("\n| program, payload: spread of its own figure | min | median | median / min | target |")
+    print("|---|---|---|---|---|")
+    stable = (("limit", "the limit"), ("ours_extract", "ours, extraction"),
+              ("unchecked_extract", "ours without its checksum table, extraction"),
+              ("uninst_remove", "uninst.exe"), ("delete", "the delete loop"))
+    for metric, label in stable:
+        for p in ("large", "small", "small1k"):
+            lo, mid = both(metric, p)
+            if lo is None or not lo:
+                continue
+            ok = mid / lo <= 1.2
+            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | <= 1.2: {'met' if ok else 'NOT met'} |")
+    dirty = values.get(("state_dirty_kib", "large"), []) + values.get(("state_dirty_kib", "small"), [])
+    uncached = sum(sum(v) for (m, _), v in values.items() if m == "state_uncached_bytes")
+    if dirty:
+        print(f"\nState at the measured runs' start: dirty memory {min(dirty) / 1024:.1f} to "
+              f"{max(dirty) / 1024:.1f} MiB (the machine's other writes); input bytes not in the page cache: {int(uncached)}.")
 
     print("\n| memory and size | value | target |")
     print("|---|---|---|")
