@@ -127,14 +127,6 @@ const PageCase kPages[] = {
     {"succes", 5, kSuccessRows, sizeof kSuccessRows / sizeof kSuccessRows[0]},
 };
 
-void DescribeDemo(CSetup* setup) {
-    lstrcpyA(setup->SetupStrings.AppName, "Outil_Demo");
-    lstrcpyA(setup->SetupStrings.DisplayName, "Outil Démo 2.5");
-    lstrcpyA(setup->SetupStrings.InstallDir, "C:\\Outils\\Démo");
-    lstrcpyA(setup->SetupStrings.GroupName, "Groupe Démo");
-    setup->SetupOptions.NoShortcuts = 0;
-}
-
 HFONT ExpectedFont(Font font, const CSetup& setup) {
     switch (font) {
         case kDefault: return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -144,15 +136,8 @@ HFONT ExpectedFont(Font font, const CSetup& setup) {
     }
 }
 
-int Dpi() {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
 // A length of the design at the DPI of the run.
-int AtDpi(int designPixels) { return MulDiv(designPixels, Dpi(), 96); }
+int AtDpi(int designPixels) { return MulDiv(designPixels, ScreenDpi(), 96); }
 
 class PageControls : public ::testing::TestWithParam<PageCase> {};
 

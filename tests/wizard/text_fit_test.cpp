@@ -15,13 +15,6 @@
 
 namespace {
 
-int Dpi() {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
 std::string ClassOf(HWND control) {
     char name[64] = {};
     GetClassNameA(control, name, sizeof name);
@@ -77,7 +70,7 @@ void ExpectTextsFit(HWND window) {
         const bool shown = (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0;
         if (kind == kNoText || !shown || WindowText(child).empty()) continue;
         ++measured;
-        SCOPED_TRACE("\"" + WindowText(child) + "\" at " + std::to_string(Dpi()) + " DPI");
+        SCOPED_TRACE("\"" + WindowText(child) + "\" at " + std::to_string(ScreenDpi()) + " DPI");
         RECT client;
         GetClientRect(child, &client);
         const SIZE text = MeasuredText(child, kind, client.right);
@@ -93,21 +86,12 @@ void ExpectTextsFit(HWND window) {
     EXPECT_LT(0, measured);
 }
 
-void DescribeDemo(CSetup* setup) {
-    lstrcpyA(setup->SetupStrings.AppName, "Outil_Demo");
-    lstrcpyA(setup->SetupStrings.DisplayName, "Outil Démo 2.5");
-    lstrcpyA(setup->SetupStrings.InstallDir, "C:\\Outils\\Démo");
-    lstrcpyA(setup->SetupStrings.GroupName, "Groupe Démo");
-    setup->SetupOptions.NoShortcuts = 0;
-    setup->StartMenuShortcut = 1;
-}
-
 // The run's DPI is the one its ctest entry set in the prefix (EXPECTED_DPI): a setting
 // that did not reach the program shows here instead of passing at 96.
 TEST(Display, RunsAtTheDpiOfItsEntry) {
     const char* expected = std::getenv("EXPECTED_DPI");
     if (!expected) GTEST_SKIP() << "EXPECTED_DPI not set: run through tests/wizard/at_dpi.sh";
-    EXPECT_EQ(std::atoi(expected), Dpi());
+    EXPECT_EQ(std::atoi(expected), ScreenDpi());
 }
 
 // The fonts the design gives in pixels at 96 DPI, scaled: heights times DPI / 96.
@@ -121,7 +105,7 @@ TEST(SetupFonts, HeightsScaleWithTheDpi) {
         LOGFONTA description;
         ASSERT_EQ(static_cast<int>(sizeof description),
                   GetObjectA(f.font, sizeof description, &description));
-        EXPECT_EQ(MulDiv(f.designHeight, Dpi(), 96), description.lfHeight);
+        EXPECT_EQ(MulDiv(f.designHeight, ScreenDpi(), 96), description.lfHeight);
     }
 }
 
