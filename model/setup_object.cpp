@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "../common/display_scale.h"
 #include "../common/text.h"
 
 namespace {
@@ -10,10 +11,11 @@ namespace {
 const char kDefaultAppName[] = "Mon_Application";
 const char kDefaultDisplayName[] = "Mon_Application 1.0";
 
+// The heights are pixels at 96 DPI (character heights, negative), scaled like the layouts.
 HFONT CreateSetupFont(LONG height, LONG weight) {
     LOGFONTA font;
     std::memset(&font, 0, sizeof font);
-    font.lfHeight = height;
+    font.lfHeight = Scaled(height);
     font.lfWeight = weight;
     font.lfCharSet = ANSI_CHARSET;
     font.lfOutPrecision = OUT_TT_ONLY_PRECIS;

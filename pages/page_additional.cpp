@@ -27,17 +27,20 @@ LRESULT CPageAdditional::OnCreate(HWND page) {
     SIZE client = PageClientSize(page);
     AddHeaderLayout(page, bitmap, client, setup->HeadingFont, kTitle, kSubtitle);
 
-    AddControl(page, "static", kIconsCaption, WS_VISIBLE, 0, 0, 40, 80, 340, 16,
-               setup->HeadingFont);
+    AddControl(page, "static", kIconsCaption, WS_VISIBLE, 0, 0, Scaled(40), Scaled(80),
+               Scaled(340), Scaled(16), setup->HeadingFont);
     HWND desktop = AddControl(page, "button", kDesktopChoice,
-                              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, IDC_DESKTOP, 40, 105,
-                              350, 20, DefaultFont());
+                              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, IDC_DESKTOP,
+                              Scaled(40), Scaled(105), Scaled(350), Scaled(20), DefaultFont());
     SetCheck(desktop, setup->SetupOptions.DesktopShortcut);
 
-    AddControl(page, "static", kAssociationCaption, 0, 0, 0, 40, 140, 340, 16, nullptr);
-    AddControl(page, "static", kAssociationHint, 0, 0, 0, 40, 165, 340, 16, DefaultFont());
+    AddControl(page, "static", kAssociationCaption, 0, 0, 0, Scaled(40), Scaled(140), Scaled(340),
+               Scaled(16), nullptr);
+    AddControl(page, "static", kAssociationHint, 0, 0, 0, Scaled(40), Scaled(165), Scaled(340),
+               Scaled(16), DefaultFont());
     AddControl(page, WC_LISTVIEWA, "", LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER,
-               WS_EX_CLIENTEDGE, IDC_ASSOCIATIONS, 40, 185, 200, 115, DefaultFont());
+               WS_EX_CLIENTEDGE, IDC_ASSOCIATIONS, Scaled(40), Scaled(185), Scaled(200),
+               Scaled(115), DefaultFont());
     return 0;
 }
 

@@ -27,12 +27,14 @@ LRESULT CPageDirectory::OnCreate(HWND page) {
 
     char text[kPageTextSize];
     FormatText(text, sizeof text, kFolderLine, setup->SetupStrings.AppName);
-    AddControl(page, "static", text, WS_VISIBLE, 0, 0, 40, 80, 400, 16, DefaultFont());
+    AddControl(page, "static", text, WS_VISIBLE, 0, 0, Scaled(40), Scaled(80), Scaled(400),
+               Scaled(16), DefaultFont());
     BOOL editable = setup->SetupOptions.FolderEditable ? TRUE : FALSE;
-    HWND folder = AddPathEdit(page, setup->SetupStrings.InstallDir, IDC_FOLDER, 40, 100, 340, 20);
+    HWND folder = AddPathEdit(page, setup->SetupStrings.InstallDir, IDC_FOLDER, Scaled(40),
+                              Scaled(100), Scaled(340), Scaled(20));
     EnableWindow(folder, editable);
     HWND browse = AddControl(page, "button", kBrowseLabel, WS_VISIBLE | WS_TABSTOP, 0, IDC_BROWSE,
-                             390, 100, 70, 21, DefaultFont());
+                             Scaled(390), Scaled(100), Scaled(70), Scaled(21), DefaultFont());
     EnableWindow(browse, editable);
     return 0;
 }

@@ -61,11 +61,14 @@ LRESULT CPageEnding::OnCreate(HWND page) {
     FormatText(subtitle, sizeof subtitle, "%s %s %s", kSubtitleStart,
                setup->SetupStrings.DisplayName, kSubtitleEnd);
     AddHeaderLayout(page, bitmap, client, setup->HeadingFont, kTitle, subtitle);
-    AddControl(page, "static", kInstallHint, WS_VISIBLE, 0, 0, 40, 75, 250, 16, DefaultFont());
+    // As wide as the summary box it introduces: the line takes some 270 pixels at 96 DPI.
+    AddControl(page, "static", kInstallHint, WS_VISIBLE, 0, 0, Scaled(40), Scaled(75),
+               Scaled(350), Scaled(16), DefaultFont());
     HWND summary = AddControl(
         page, "edit", "",
         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
-        WS_EX_CLIENTEDGE, IDC_SUMMARY, 40, 95, 350, 200, DefaultFont());
+        WS_EX_CLIENTEDGE, IDC_SUMMARY, Scaled(40), Scaled(95), Scaled(350), Scaled(200),
+        DefaultFont());
     FillSummary(summary, *setup);
     return 0;
 }

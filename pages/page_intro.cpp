@@ -27,13 +27,13 @@ LRESULT CPageIntro::OnCreate(HWND page) {
     const SetupStringSlots& names = setup->SetupStrings;
     char text[kPageTextSize];
     FormatText(text, sizeof text, "%s %s", kTitleWords, names.AppName);
-    AddControl(page, "static", text, WS_VISIBLE, 0, 0, 180, 30, client.cx - 200, 75,
-               setup->LargeFont);
+    AddControl(page, "static", text, WS_VISIBLE, 0, 0, Scaled(180), Scaled(30),
+               client.cx - Scaled(200), Scaled(75), setup->LargeFont);
     FormatText(text, sizeof text, "%s %s %s", kBodyStart, names.DisplayName, kBodyEnd);
-    AddControl(page, "static", text, WS_VISIBLE, 0, 0, 180, 120, client.cx - 200, 80,
-               DefaultFont());
-    AddControl(page, "static", kContinue, WS_VISIBLE, 0, 0, 180, 260, client.cx - 200, 45,
-               DefaultFont());
+    AddControl(page, "static", text, WS_VISIBLE, 0, 0, Scaled(180), Scaled(120),
+               client.cx - Scaled(200), Scaled(80), DefaultFont());
+    AddControl(page, "static", kContinue, WS_VISIBLE, 0, 0, Scaled(180), Scaled(260),
+               client.cx - Scaled(200), Scaled(45), DefaultFont());
     return 0;
 }
 

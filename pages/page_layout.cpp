@@ -22,7 +22,7 @@ HWND CreatePageWindow(CPageObject* page, HWND parent, int id) {
     GetClientRect(parent, &client);
     // A control parent, so that Tab and Shift+Tab of the dialog reach the page's controls.
     HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kPageClassName, "", WS_CHILD | WS_VISIBLE,
-                                  0, 0, client.right, client.bottom - kButtonArea, parent,
+                                  0, 0, client.right, client.bottom - Scaled(kButtonArea), parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                   GetModuleHandleA(nullptr), page);
     // First in the dialog's tab order: the page's controls, then Back, Next and Annuler.
@@ -56,9 +56,42 @@ SIZE PageClientSize(HWND page) {
     return size;
 }
 
+// The picture drawn at the system's scale with a smoothing stretch (HALFTONE averages the
+// source pixels each target pixel covers); the source itself at 96 DPI or when no copy
+// can be made.
+static HBITMAP ScaledPicture(HBITMAP source) {
+    BITMAP size;
+    if (!source || SystemDpi() == kDesignDpi || !GetObjectA(source, sizeof size, &size))
+        return source;
+    const int width = Scaled(size.bmWidth), height = Scaled(size.bmHeight);
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen);
+    HDC to = CreateCompatibleDC(screen);
+    HBITMAP scaled = CreateCompatibleBitmap(screen, width, height);
+    if (from && to && scaled) {
+        HGDIOBJ oldFrom = SelectObject(from, source);
+        HGDIOBJ oldTo = SelectObject(to, scaled);
+        SetStretchBltMode(to, HALFTONE);
+        SetBrushOrgEx(to, 0, 0, nullptr);  // HALFTONE requires it after the mode is set
+        StretchBlt(to, 0, 0, width, height, from, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+        SelectObject(to, oldTo);
+        SelectObject(from, oldFrom);
+    }
+    if (to) DeleteDC(to);
+    if (from) DeleteDC(from);
+    ReleaseDC(nullptr, screen);
+    if (!scaled || !from || !to) {
+        if (scaled) DeleteObject(scaled);
+        return source;
+    }
+    DeleteObject(source);
+    return scaled;
+}
+
 void BeginPage(CPageObject* page, HWND window, int bitmapId) {
     page->window = window;
-    page->bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId));
+    page->bitmap =
+        ScaledPicture(LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId)));
 }
 
 LRESULT EndPage(CPageObject* page, HWND window, WPARAM wParam, LPARAM lParam) {
@@ -75,22 +108,22 @@ static void AddPicture(HWND page, HBITMAP bitmap, int x, int y, int width, int h
 
 void AddSideImageLayout(HWND page, HBITMAP bitmap, SIZE client) {
     AddControl(page, "static", "", WS_VISIBLE, 0, 0, 0, 0, client.cx, client.cy, nullptr);
-    AddPicture(page, bitmap, 0, 0, kSideImageWidth, client.cy);
+    AddPicture(page, bitmap, 0, 0, Scaled(kSideImageWidth), client.cy);
 }
 
 LRESULT SideImageColors(WPARAM dc) { return TextOnWhite(dc); }
 
 void AddHeaderLayout(HWND page, HBITMAP bitmap, SIZE client, HFONT headingFont,
                      const char* title, const char* subtitle) {
-    const int w = client.cx;
-    AddControl(page, "static", "", WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, w, kBandHeight, nullptr);
-    AddPicture(page, bitmap, w - kHeaderImageSize, 0, kHeaderImageSize, kHeaderImageSize);
-    AddControl(page, "static", "", WS_VISIBLE | SS_ETCHEDHORZ, 0, 0, 0, kBandHeight, w + 2, 1,
-               nullptr);
-    AddControl(page, "static", title, WS_VISIBLE, 0, IDC_HEADER_TITLE, 20, 5, w - 100, 18,
-               headingFont);
-    AddControl(page, "static", subtitle, WS_VISIBLE, 0, IDC_HEADER_SUBTITLE, 40, 24, w - 120, 34,
-               DefaultFont());
+    const int w = client.cx, band = Scaled(kBandHeight), image = Scaled(kHeaderImageSize);
+    AddControl(page, "static", "", WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, w, band, nullptr);
+    AddPicture(page, bitmap, w - image, 0, image, image);
+    AddControl(page, "static", "", WS_VISIBLE | SS_ETCHEDHORZ, 0, 0, 0, band, w + Scaled(2),
+               Scaled(1), nullptr);
+    AddControl(page, "static", title, WS_VISIBLE, 0, IDC_HEADER_TITLE, Scaled(20), Scaled(5),
+               w - Scaled(100), Scaled(18), headingFont);
+    AddControl(page, "static", subtitle, WS_VISIBLE, 0, IDC_HEADER_SUBTITLE, Scaled(40),
+               Scaled(24), w - Scaled(120), Scaled(34), DefaultFont());
 }
 
 LRESULT HeaderColors(HWND page, WPARAM dc, LPARAM control) {

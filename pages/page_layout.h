@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "../common/display_scale.h"
 #include "page_object.h"
 
 // Longest composed page text: fixed words plus two 259-character names fit whole.
@@ -14,7 +15,9 @@ enum { IDC_HEADER_TITLE = 4001, IDC_HEADER_SUBTITLE = 4002 };
 
 HWND CreatePageWindow(CPageObject* page, HWND parent, int id);
 
-// Creates one child control of the page; a null font means no WM_SETFONT.
+// Creates one child control of the page; a null font means no WM_SETFONT. The pages give
+// their rectangles as the design does, in pixels at 96 DPI, through Scaled (display_scale.h);
+// W and H, the page's client size, are already the screen's pixels.
 HWND AddControl(HWND page, const char* className, const char* text, DWORD style,
                 DWORD exStyle, int id, int x, int y, int width, int height, HFONT font);
 HFONT DefaultFont();
@@ -22,7 +25,8 @@ HFONT DefaultFont();
 HWND AddPathEdit(HWND page, const char* text, int id, int x, int y, int width, int height);
 SIZE PageClientSize(HWND page);
 
-// Stores the window and loads the page's picture (BITMAP 200 or 201).
+// Stores the window and loads the page's picture (BITMAP 200 or 201), drawn at the
+// system's scale.
 void BeginPage(CPageObject* page, HWND window, int bitmapId);
 // OnDestroy of every page: the bitmap goes with the window.
 LRESULT EndPage(CPageObject* page, HWND window, WPARAM wParam, LPARAM lParam);

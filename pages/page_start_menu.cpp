@@ -21,7 +21,7 @@ const char kProgramsChoice[] = " Créer un raccourcis programme dans le menu Pro
 // The boxes are created even when hidden, so that leaving the page keeps their values.
 void AddMenuChoice(HWND page, const char* text, int id, int y, UINT32 value, UINT32 shown) {
     HWND box = AddControl(page, "button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, id,
-                          40, y, 350, 20, DefaultFont());
+                          Scaled(40), Scaled(y), Scaled(350), Scaled(20), DefaultFont());
     SetCheck(box, value);
     ShowWindow(box, shown ? SW_SHOWNORMAL : SW_HIDE);
 }
@@ -34,8 +34,10 @@ LRESULT CPageStartMenu::OnCreate(HWND page) {
     SIZE client = PageClientSize(page);
     AddHeaderLayout(page, bitmap, client, setup->HeadingFont, kTitle, kSubtitle);
 
-    AddControl(page, "static", kGroupLine, WS_VISIBLE, 0, 0, 40, 80, 340, 34, DefaultFont());
-    HWND group = AddPathEdit(page, setup->SetupStrings.GroupName, IDC_GROUP, 40, 115, 340, 20);
+    AddControl(page, "static", kGroupLine, WS_VISIBLE, 0, 0, Scaled(40), Scaled(80), Scaled(340),
+               Scaled(34), DefaultFont());
+    HWND group = AddPathEdit(page, setup->SetupStrings.GroupName, IDC_GROUP, Scaled(40),
+                             Scaled(115), Scaled(340), Scaled(20));
     EnableWindow(group, setup->SetupOptions.GroupEditable ? TRUE : FALSE);
     UINT32 shown = setup->SetupOptions.ShowMenuChoices;
     AddMenuChoice(page, kStartMenuChoice, IDC_START_MENU, 145, setup->StartMenuShortcut, shown);

@@ -28,10 +28,10 @@ LRESULT CPageSuccess::OnCreate(HWND page) {
     char text[kPageTextSize];
     FormatText(text, sizeof text, kCongratulation, setup->SetupStrings.DisplayName,
                kInstalledWords);
-    AddControl(page, "static", text, WS_VISIBLE, 0, 0, 180, 30, client.cx - 200, 45,
-               DefaultFont());
-    AddControl(page, "static", kCloseHint, WS_VISIBLE, 0, 0, 180, 120, client.cx - 200, 60,
-               DefaultFont());
+    AddControl(page, "static", text, WS_VISIBLE, 0, 0, Scaled(180), Scaled(30),
+               client.cx - Scaled(200), Scaled(45), DefaultFont());
+    AddControl(page, "static", kCloseHint, WS_VISIBLE, 0, 0, Scaled(180), Scaled(120),
+               client.cx - Scaled(200), Scaled(60), DefaultFont());
     g_installFinished = 1;
     return 0;
 }

@@ -12,10 +12,11 @@ configure_and_build() {
 }
 
 # Starts Xvfb on a free display number and exports DISPLAY; stop_display ends it.
+# XVFB_SCREEN gives another screen size (default 1024x768x24).
 start_display() {
   local fd_file
   fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     [ -s "$fd_file" ] && break

@@ -1,6 +1,7 @@
 // The application manifest of both built programs, read out of the files and parsed as
-// XML (the system's XML parser, namespaces included): elevation, the supported systems and
-// the common-controls dependency, each element where Windows looks for it; and their
+// XML (the system's XML parser, namespaces included): elevation, the supported systems, the
+// common-controls dependency and system DPI awareness, each element where Windows looks
+// for it; and their
 // version resources, read through the system's version API.
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ public:
         SetProperty(L"SelectionNamespaces",
                     L"xmlns:a='urn:schemas-microsoft-com:asm.v1' "
                     L"xmlns:s='urn:schemas-microsoft-com:asm.v3' "
-                    L"xmlns:c='urn:schemas-microsoft-com:compatibility.v1'");
+                    L"xmlns:c='urn:schemas-microsoft-com:compatibility.v1' "
+                    L"xmlns:w='http://schemas.microsoft.com/SMI/2005/WindowsSettings'");
     }
     ~ParsedManifest() {
         if (document) document->Release();
@@ -80,13 +82,21 @@ public:
 
     // The attribute of every node the path selects, in document order.
     std::vector<std::string> Attributes(const wchar_t* path, const wchar_t* attribute) const {
+        return Collect(path, [attribute](IXMLDOMNode* node) { return AttributeOf(node, attribute); });
+    }
+    // The text of every node the path selects, in document order.
+    std::vector<std::string> Texts(const wchar_t* path) const { return Collect(path, TextOf); }
+
+private:
+    template <typename Read>
+    std::vector<std::string> Collect(const wchar_t* path, Read read) const {
         std::vector<std::string> values;
         IXMLDOMNodeList* nodes = nullptr;
         BSTR query = SysAllocString(path);
         if (SUCCEEDED(document->selectNodes(query, &nodes)) && nodes) {
             IXMLDOMNode* node = nullptr;
             while (nodes->nextNode(&node) == S_OK && node) {
-                values.push_back(AttributeOf(node, attribute));
+                values.push_back(read(node));
                 node->Release();
             }
             nodes->Release();
@@ -94,8 +104,13 @@ public:
         SysFreeString(query);
         return values;
     }
-
-private:
+    static std::string TextOf(IXMLDOMNode* node) {
+        BSTR text = nullptr;
+        std::string value = "(none)";
+        if (node->get_text(&text) == S_OK) value = Narrow(text);
+        SysFreeString(text);
+        return value;
+    }
     void SetProperty(const wchar_t* name, const wchar_t* value) {
         VARIANT variant;
         VariantInit(&variant);
@@ -128,7 +143,7 @@ private:
 
 class ShippedProgram : public testing::TestWithParam<const char*> {};
 
-TEST_P(ShippedProgram, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonControls) {
+TEST_P(ShippedProgram, AsksForElevationNamesTheSupportedSystemsKeepsCommonControlsIsDpiAware) {
     const std::string exe = BuiltProgram(GetParam());
     const std::string xml = ManifestOf(exe);
     ASSERT_FALSE(xml.empty()) << exe;
@@ -153,6 +168,9 @@ TEST_P(ShippedProgram, AsksForElevationNamesTheSupportedSystemsAndKeepsCommonCon
     EXPECT_EQ(Values{"6595b64144ccf1df"}, manifest.Attributes(controls, L"publicKeyToken"));
     EXPECT_EQ(Values{"*"}, manifest.Attributes(controls, L"language"));
     EXPECT_EQ(Values{"1.0.0.0"}, manifest.Attributes(L"/a:assembly/a:assemblyIdentity", L"version"));
+    // System DPI aware: drawn at the system's scale, never stretched as a bitmap.
+    EXPECT_EQ(Values{"true"},
+              manifest.Texts(L"/a:assembly/s:application/s:windowsSettings/w:dpiAware"));
 }
 
 // The loader's own reading of the same manifest: an activation context is made from it.

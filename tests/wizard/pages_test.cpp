@@ -1,6 +1,7 @@
 // Every page's controls as the page builds them in the real dialog: class, text, style,
 // id, rectangle and font, in creation order; the white band and header colouring; texts
-// composed with 259-character names.
+// composed with 259-character names. The rectangles are the design's pixels at 96 DPI,
+// scaled to the DPI the test runs at (the ctest entries run it at 96, 120 and 144).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,7 +17,8 @@ namespace {
 
 enum Font { kNone, kDefault, kHeading, kLarge };
 
-// Sizes relative to the page's client size: value = fixed + widthFactor * W (or H).
+// Sizes relative to the page's client size: value = fixed + widthFactor * W (or H); the
+// fixed part is in pixels at 96 DPI.
 struct Row {
     const char* className;
     const char* text;
@@ -90,7 +92,7 @@ const Row kTasksRows[] = {
 const Row kSummaryRows[] = {
     HEADER_ROWS("Prêt à installer",
                 "L'assistant est prêt à installer Outil Démo 2.5 sur votre ordinateur."),
-    {"Static", "Appuyer sur installer pour procéder à l'installation .", V, 0, 0, 40, 75, 250, 0,
+    {"Static", "Appuyer sur installer pour procéder à l'installation .", V, 0, 0, 40, 75, 350, 0,
      16, 0, kDefault},
     {"Edit",
      "Dossier d'installation:\r\n   C:\\Outils\\Démo\r\n\r\nRaccourcis à créer:\r\n   Icône sur "
@@ -125,14 +127,6 @@ const PageCase kPages[] = {
     {"succes", 5, kSuccessRows, sizeof kSuccessRows / sizeof kSuccessRows[0]},
 };
 
-void DescribeDemo(CSetup* setup) {
-    lstrcpyA(setup->SetupStrings.AppName, "Outil_Demo");
-    lstrcpyA(setup->SetupStrings.DisplayName, "Outil Démo 2.5");
-    lstrcpyA(setup->SetupStrings.InstallDir, "C:\\Outils\\Démo");
-    lstrcpyA(setup->SetupStrings.GroupName, "Groupe Démo");
-    setup->SetupOptions.NoShortcuts = 0;
-}
-
 HFONT ExpectedFont(Font font, const CSetup& setup) {
     switch (font) {
         case kDefault: return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -141,6 +135,9 @@ HFONT ExpectedFont(Font font, const CSetup& setup) {
         default: return nullptr;
     }
 }
+
+// A length of the design at the DPI of the run.
+int AtDpi(int designPixels) { return MulDiv(designPixels, ScreenDpi(), 96); }
 
 class PageControls : public ::testing::TestWithParam<PageCase> {};
 
@@ -158,7 +155,10 @@ TEST_P(PageControls, MatchTheirTable) {
     RECT dialogClient;
     GetClientRect(wizard.Dialog(), &dialogClient);
     EXPECT_EQ(dialogClient.right, client.right);
-    EXPECT_EQ(dialogClient.bottom - 46, client.bottom);
+    EXPECT_EQ(dialogClient.bottom - AtDpi(46), client.bottom);
+    // At least the 480 x 358 the layouts are drawn for (8-point MS Sans Serif at 96 DPI).
+    EXPECT_LE(AtDpi(480), dialogClient.right);
+    EXPECT_LE(AtDpi(358), dialogClient.bottom);
     // A control parent, so that the dialog's Tab reaches the page's controls.
     EXPECT_EQ(WS_EX_CONTROLPARENT, GetWindowLongA(wizard.Page(), GWL_EXSTYLE));
     // The page comes first in the dialog's tab order, before Back, Next and Annuler.
@@ -185,12 +185,12 @@ TEST_P(PageControls, MatchTheirTable) {
         RECT box;
         GetWindowRect(child, &box);
         MapWindowPoints(nullptr, wizard.Page(), reinterpret_cast<POINT*>(&box), 2);
-        EXPECT_EQ(row.x + (row.x < 0 ? client.right : 0), box.left);
-        EXPECT_EQ(row.y, box.top);
+        EXPECT_EQ(AtDpi(row.x) + (row.x < 0 ? client.right : 0), box.left);
+        EXPECT_EQ(AtDpi(row.y), box.top);
         // An etched line gets its edge (WS_EX_STATICEDGE) and thickness from the system.
         if ((row.style & SS_TYPEMASK) != SS_ETCHEDHORZ) {
-            EXPECT_EQ(row.width + row.widthOfW * client.right, box.right - box.left);
-            EXPECT_EQ(row.height + row.heightOfH * client.bottom, box.bottom - box.top);
+            EXPECT_EQ(AtDpi(row.width) + row.widthOfW * client.right, box.right - box.left);
+            EXPECT_EQ(AtDpi(row.height) + row.heightOfH * client.bottom, box.bottom - box.top);
         }
         HFONT font = reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0));
         EXPECT_EQ(ExpectedFont(row.font, setup), font);

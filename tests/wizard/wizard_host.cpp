@@ -14,6 +14,21 @@ std::string WizardTitle(const char* appName) {
     return title;
 }
 
+void DescribeDemo(CSetup* setup) {
+    lstrcpyA(setup->SetupStrings.AppName, "Outil_Demo");
+    lstrcpyA(setup->SetupStrings.DisplayName, "Outil Démo 2.5");
+    lstrcpyA(setup->SetupStrings.InstallDir, "C:\\Outils\\Démo");
+    lstrcpyA(setup->SetupStrings.GroupName, "Groupe Démo");
+    setup->SetupOptions.NoShortcuts = 0;
+}
+
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 WizardHost::WizardHost(CSetup* setup, int startPage)
     : attached(false), ended(CreateEventA(nullptr, TRUE, FALSE, nullptr)), result(-1) {
     thread = std::thread([this, setup, startPage] { Run(setup, startPage); });

@@ -35,3 +35,7 @@ private:
 
 // The caption the wizard shows for an application name.
 std::string WizardTitle(const char* appName);
+// The demo application of the page tests: accented names, shortcuts offered.
+void DescribeDemo(CSetup* setup);
+// The system DPI of the test process (LOGPIXELSY of the screen).
+int ScreenDpi();
