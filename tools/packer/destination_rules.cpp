@@ -41,7 +41,8 @@ std::string CheckWindowsName(const std::string& name) {
                                                          static_cast<char>(c) +
                                                          "' that Windows forbids in names";
     }
-    if (name.size() > kMaxNameLength) return "a name longer than 255 characters, which Windows refuses";
+    if (name.size() > kMaxNameLength)
+        return "a name longer than 255 characters, which Windows refuses";
     if (name.back() == '.' || name.back() == ' ')
         return "a name ending in a dot or a space, which Windows drops";
     if (IsDeviceName(name)) return "the device name \"" + name + "\"";
@@ -69,9 +70,9 @@ std::string WithBackslashes(std::string path) {
     return path;
 }
 
-// Windows compares names through its table of upper cases (each character's simple upper
-// case). In Windows-1252: a-z, à-þ but ÷, and š œ ž ÿ, whose capitals lie in 80-9F. ß and µ
-// have none there.
+// Windows compares names through its table of upper cases (each character's simple
+// upper case). In Windows-1252: a-z, à-þ but ÷, and š œ ž ÿ, whose capitals lie in 80-9F.
+// ß and µ have none there.
 unsigned char UpperCaseOf(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
     switch (c) {

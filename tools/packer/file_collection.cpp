@@ -85,8 +85,10 @@ void Collector::AddFile(const std::string& source, const std::string& folder,
     PathInfo info = InspectPath(source);
     if (info.isLinkLoop)
         throw PackError(where + ": the source file " + Quoted(source) + " is a loop of links");
-    if (!info.exists) throw PackError(where + ": the source file " + Quoted(source) + " is missing");
-    if (info.isFolder) throw PackError(where + ": " + Quoted(source) + " is a folder; use \"Folder =\"");
+    if (!info.exists)
+        throw PackError(where + ": the source file " + Quoted(source) + " is missing");
+    if (info.isFolder)
+        throw PackError(where + ": " + Quoted(source) + " is a folder; use \"Folder =\"");
     if (IdentifyPath(source) == output)
         throw PackError(where + ": " + Quoted(source) + " is the output; name another output");
     if (info.size > 0xFFFFFFFFu)
@@ -104,7 +106,8 @@ void Collector::AddFile(const std::string& source, const std::string& folder,
     std::string tooLong = CheckDestinationLength(file.folder, file.name);
     if (!tooLong.empty())
         throw PackError(where + ": " + Quoted(source) + " would install as " +
-                        QuotedDestination(JoinDestination(file.folder, file.name)) + ", " + tooLong);
+                        QuotedDestination(JoinDestination(file.folder, file.name)) + ", " +
+                        tooLong);
     CheckUninstallerPlace(file, where);
     files->push_back(file);
 }
@@ -172,7 +175,8 @@ void CheckPayloadSize(const std::vector<PackedFile>& files) {
     uint64_t total = 0;
     for (const PackedFile& file : files) total += file.size;
     // A setup without payload bytes extracts nothing.
-    if (total == 0) throw PackError("every file is empty: a setup needs at least one byte to install");
+    if (total == 0)
+        throw PackError("every file is empty: a setup needs at least one byte to install");
     if (total > kPayloadCeiling)
         throw PackError("the files add up to " + std::to_string(total) +
                         " bytes; a 32-bit setup program can load at most " +
@@ -186,8 +190,8 @@ std::vector<PackedFile> CollectFiles(const PackProject& project, const std::stri
     std::vector<PackedFile> files;
     Collector collector(&files, output);
     for (const SourceLine& line : project.sources) {
-        std::string source = IsAbsolutePath(line.source) ? line.source
-                                                         : JoinSourcePath(projectFolder, line.source);
+        const std::string source =
+            IsAbsolutePath(line.source) ? line.source : JoinSourcePath(projectFolder, line.source);
         CheckDestination("sub-folder", line.destination, true, line.where);
         if (line.wholeFolder)
             collector.AddFolder(source, line.destination, line.where);

@@ -33,7 +33,8 @@ void Pack(const std::string& projectPath, const std::string& output) {
     PackProject project = ParseProjectText(ReadProjectFile(projectPath), projectPath);
     // Relative sources are relative to the project file's own folder.
     std::string projectFolder = FolderOfFile(projectPath);
-    if (projectFolder.empty()) throw PackError("cannot read the project file \"" + projectPath + "\"");
+    if (projectFolder.empty())
+        throw PackError("cannot read the project file \"" + projectPath + "\"");
     std::vector<PackedFile> files = CollectFiles(project, projectFolder, output);
     uint64_t outputSize = WriteSetupProgram(project, files, output);
     uint64_t payload = 0;

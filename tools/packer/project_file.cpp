@@ -138,7 +138,8 @@ std::string CheckText(TextRule rule, const std::string& value) {
             // The shortcut is "<AppName>.lnk": that whole name must be a Windows name.
             std::string problem = CheckWindowsName(value);
             if (problem.empty()) problem = CheckWindowsName(value + ".lnk");
-            return problem.empty() ? "" : "names the shortcut and the uninstall key; it has " + problem;
+            if (problem.empty()) return "";
+            return "names the shortcut and the uninstall key; it has " + problem;
         }
         case TextRule::RelativeFolder: {
             std::string problem = CheckRelativeFolder(value);
@@ -201,8 +202,8 @@ void ProjectReader::StoreSource(const std::string& value, bool wholeFolder) {
     SourceLine source;
     std::string written = Trim(value.substr(0, bar));
     source.source = SourcePathFromProject(written, utf8);
-    source.destination = bar == std::string::npos ? ""
-                                                  : WithBackslashes(InWindows1252(Trim(value.substr(bar + 1))));
+    if (bar != std::string::npos)
+        source.destination = WithBackslashes(InWindows1252(Trim(value.substr(bar + 1))));
     source.wholeFolder = wholeFolder;
     source.where = where;
     if (written.empty()) throw PackError(where + ": no source path");

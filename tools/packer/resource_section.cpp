@@ -220,11 +220,13 @@ bool LayOutResourceSection(const std::vector<NewResource>& resources,
                            ResourceSectionLayout* layout) {
     TypeTable tree;
     for (const NewResource& resource : resources)
-        tree[resource.type][resource.name][resource.language] = Leaf{&resource, resource.bytes.size()};
+        tree[resource.type][resource.name][resource.language] =
+            Leaf{&resource, resource.bytes.size()};
     std::vector<const NewResource*> streamedOrder;
     for (const StreamedResource& one : streamed) {
         if (one.size > 0xFFFFFFFFu) return false;
-        tree[one.resource.type][one.resource.name][one.resource.language] = Leaf{&one.resource, one.size};
+        const NewResource& r = one.resource;
+        tree[r.type][r.name][r.language] = Leaf{&r, one.size};
         streamedOrder.push_back(&one.resource);
     }
     SectionBuilder builder(&tree, sectionRva);

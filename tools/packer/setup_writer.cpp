@@ -83,7 +83,8 @@ public:
     }
     void PadTo(uint64_t offset) {
         static const uint8_t kZeros[4096] = {};
-        while (written < offset) Write(kZeros, static_cast<size_t>(std::min<uint64_t>(offset - written, sizeof kZeros)));
+        while (written < offset)
+            Write(kZeros, static_cast<size_t>(std::min<uint64_t>(offset - written, sizeof kZeros)));
     }
     uint64_t Size() const { return written; }
     void Finish(size_t checksumOffset) {
@@ -96,7 +97,8 @@ public:
 private:
     [[noreturn]] void Fail() {
         const std::string reason = LastSystemError();
-        throw PackError("cannot write the output " + Quoted(output) + (reason.empty() ? "" : ": " + reason));
+        throw PackError("cannot write the output " + Quoted(output) +
+                        (reason.empty() ? "" : ": " + reason));
     }
     std::string output;
     TemporaryOutput file;
@@ -142,19 +144,22 @@ StubImage ReadStub() {
     StubImage stub;
     std::string problem;
     if (!ReadStubImage(kSetupStub, kSetupStubSize, &stub, &problem))
-        throw PackError("the packer is damaged: its setup program cannot be extended (" + problem + ")");
+        throw PackError("the packer is damaged: its setup program cannot be extended (" + problem +
+                        ")");
     return stub;
 }
 
 NewResource DataResource(const char* name, std::string bytes) {
-    return NewResource{NamedKey(kDataResourceType), NamedKey(name), kNeutralLanguage, 0, std::move(bytes)};
+    return NewResource{NamedKey(kDataResourceType), NamedKey(name), kNeutralLanguage, 0,
+                       std::move(bytes)};
 }
 
 // Resources the packer writes for each setup; the stub's own, if it has any, are left out.
 bool IsWrittenByPacker(const StubResource& own) {
     if (own.type == IdKey(kVersionResourceType)) return true;
     if (!(own.type == NamedKey(kDataResourceType))) return false;
-    return own.name == NamedKey(kPayloadResourceName) || own.name == NamedKey(kDescriptionResourceName) ||
+    return own.name == NamedKey(kPayloadResourceName) ||
+           own.name == NamedKey(kDescriptionResourceName) ||
            own.name == NamedKey(kChecksumTableResourceName);
 }
 
@@ -165,10 +170,12 @@ std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProje
     for (const StubResource& own : stub.resources) {
         if (IsWrittenByPacker(own)) continue;
         const char* bytes = reinterpret_cast<const char*>(kSetupStub) + own.offset;
-        resources.push_back(NewResource{own.type, own.name, own.language, own.codePage, std::string(bytes, own.size)});
+        resources.push_back(NewResource{own.type, own.name, own.language, own.codePage,
+                                        std::string(bytes, own.size)});
     }
-    resources.push_back(NewResource{IdKey(kVersionResourceType), IdKey(kVersionResourceId), kVersionLanguage, 0,
-                                    ComposeVersionResource(project.description.DisplayName, project.publisherInfo)});
+    resources.push_back(NewResource{
+        IdKey(kVersionResourceType), IdKey(kVersionResourceId), kVersionLanguage, 0,
+        ComposeVersionResource(project.description.DisplayName, project.publisherInfo)});
     return resources;
 }
 
@@ -176,7 +183,8 @@ std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProje
 // file must still have the size it had when checked.
 uint64_t StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uint8_t>* buffer) {
     SourceFile source;
-    if (!source.Open(file.source)) throw PackError("cannot read the source file " + Quoted(file.source));
+    if (!source.Open(file.source))
+        throw PackError("cannot read the source file " + Quoted(file.source));
     FileDigestStream digest;
     uint64_t copied = 0;
     while (true) {
@@ -193,7 +201,8 @@ uint64_t StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uin
     return digest.Digest();
 }
 
-std::string ComposeChecksumTable(const CarriedDigests& carried, const std::vector<uint64_t>& fileDigests) {
+std::string ComposeChecksumTable(const CarriedDigests& carried,
+                                 const std::vector<uint64_t>& fileDigests) {
     std::string bytes;
     WriteChecksumTableTo(carried, fileDigests.data(), static_cast<uint32_t>(fileDigests.size()),
                          AppendToString, &bytes);
@@ -203,7 +212,8 @@ std::string ComposeChecksumTable(const CarriedDigests& carried, const std::vecto
 // The uninstaller the setup program carries (and installs as uninst.exe).
 const StubResource& CarriedUninstaller(const StubImage& stub) {
     for (const StubResource& own : stub.resources)
-        if (own.type == NamedKey(kUninstallerResourceType) && own.name == IdKey(kUninstallerResourceId))
+        if (own.type == NamedKey(kUninstallerResourceType) &&
+            own.name == IdKey(kUninstallerResourceId))
             return own;
     throw PackError("the packer is damaged: its setup program carries no uninstaller");
 }
@@ -226,13 +236,15 @@ OutputPlan PlanOutput(const StubImage& stub, const ResourceSectionLayout& layout
     plan.resourceOffset = AlignUp(resources.rawOffset, kPageSize);
     plan.resourceRawSize = AlignUp(layout.totalSize, stub.fileAlignment);
     uint64_t nextOffset = plan.resourceOffset + plan.resourceRawSize;
-    uint64_t nextAddress = resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
+    uint64_t nextAddress =
+        resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
     for (size_t i = stub.resourceSection + 1; i < stub.sections.size(); ++i) {
         const StubSection& section = stub.sections[i];
         plan.moved.push_back({&section, static_cast<uint32_t>(nextAddress),
                               section.rawSize ? static_cast<uint32_t>(nextOffset) : 0});
         nextOffset += section.rawSize;
-        nextAddress += AlignUp(section.virtualSize ? section.virtualSize : section.rawSize, stub.sectionAlignment);
+        const uint32_t extent = section.virtualSize ? section.virtualSize : section.rawSize;
+        nextAddress += AlignUp(extent, stub.sectionAlignment);
     }
     plan.imageSize = nextAddress;
     plan.fileSize = nextOffset;
@@ -250,16 +262,19 @@ void WriteSectionField(std::vector<uint8_t>* head, const StubSection& section, s
 // The resource section takes its new sizes, a new place in the file, and read-only access.
 void RewriteResourceSection(std::vector<uint8_t>* head, const StubSection& resources,
                             const ResourceSectionLayout& layout, const OutputPlan& plan) {
-    WriteSectionField(head, resources, kSectionVirtualSize, static_cast<uint32_t>(layout.totalSize));
-    WriteSectionField(head, resources, kSectionRawSize, static_cast<uint32_t>(plan.resourceRawSize));
-    WriteSectionField(head, resources, kSectionRawOffset, static_cast<uint32_t>(plan.resourceOffset));
+    const auto field = [&](size_t offset, uint64_t value) {
+        WriteSectionField(head, resources, offset, static_cast<uint32_t>(value));
+    };
+    field(kSectionVirtualSize, layout.totalSize);
+    field(kSectionRawSize, plan.resourceRawSize);
+    field(kSectionRawOffset, plan.resourceOffset);
     WriteSectionField(head, resources, kSectionCharacteristics, kReadOnlyDataSection);
 }
 
 // The sections behind the resources move; the relocation directory follows its section.
 void RewriteMovedSections(std::vector<uint8_t>* head, size_t optional, const OutputPlan& plan) {
-    const size_t relocations =
-        optional + kOptionalDirectories + kDirectoryRelocations * kDirectoryEntrySize + kDirectoryRva;
+    const size_t relocations = optional + kOptionalDirectories +
+                               kDirectoryRelocations * kDirectoryEntrySize + kDirectoryRva;
     for (const MovedSection& moved : plan.moved) {
         WriteSectionField(head, *moved.section, kSectionVirtualAddress, moved.newVirtualAddress);
         WriteSectionField(head, *moved.section, kSectionRawOffset, moved.newRawOffset);
@@ -280,10 +295,12 @@ std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSection
     const size_t resourceSize =
         kOptionalDirectories + kDirectoryResource * kDirectoryEntrySize + kDirectorySize;
     WriteLittleEndian32(&head[optional + resourceSize], static_cast<uint32_t>(layout.totalSize));
-    WriteLittleEndian32(&head[optional + kOptionalSizeOfImage], static_cast<uint32_t>(plan.imageSize));
+    WriteLittleEndian32(&head[optional + kOptionalSizeOfImage],
+                        static_cast<uint32_t>(plan.imageSize));
     uint32_t initialized = ReadLittleEndian32(&head[optional + kOptionalSizeOfInitializedData]);
     WriteLittleEndian32(&head[optional + kOptionalSizeOfInitializedData],
-                        static_cast<uint32_t>(initialized - resources.rawSize + plan.resourceRawSize));
+                        static_cast<uint32_t>(initialized - resources.rawSize +
+                                              plan.resourceRawSize));
     WriteLittleEndian32(&head[optional + kOptionalCheckSum], 0);
     return head;
 }

@@ -15,7 +15,11 @@ const uint16_t kWindows1252High[32] = {
 // Decodes one UTF-8 sequence at text[*i]; false when it is not well formed.
 bool DecodeUtf8(const std::string& text, size_t* i, uint32_t* code) {
     unsigned char lead = static_cast<unsigned char>(text[*i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+    int extra = lead < 0x80          ? 0
+                : (lead >> 5) == 6   ? 1
+                : (lead >> 4) == 14  ? 2
+                : (lead >> 3) == 30  ? 3
+                                     : -1;
     if (extra < 0 || text.size() - *i <= static_cast<size_t>(extra)) return false;
     *code = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -121,6 +125,7 @@ std::string Windows1252ToUtf8(const std::string& windows1252) {
 
 std::u16string Windows1252ToUtf16(const std::string& windows1252) {
     std::u16string result;
-    for (unsigned char byte : windows1252) result += static_cast<char16_t>(Windows1252CodePoint(byte));
+    for (unsigned char byte : windows1252)
+        result += static_cast<char16_t>(Windows1252CodePoint(byte));
     return result;
 }
