@@ -12,8 +12,6 @@ namespace {
 
 // The root table (the types) opens the section; the tables below it follow.
 const size_t kRootTableOffset = 0;
-const uint32_t kSubtableFlag = 0x80000000u;  // an entry that leads to another table
-const uint32_t kNamedFlag = 0x80000000u;     // an entry whose key is a string offset
 
 struct Leaf {
     const NewResource* resource;
@@ -26,7 +24,7 @@ using LanguageTable = std::map<uint16_t, Leaf>;
 using NameTable = std::map<ResourceKey, LanguageTable>;
 using TypeTable = std::map<ResourceKey, NameTable>;
 
-size_t TableSize(size_t entries) { return 16 + 8 * entries; }
+size_t TableSize(size_t entries) { return kTableHeaderSize + kTableEntrySize * entries; }
 
 // Lays out the section in phases, each placing one kind of part after the previous ones,
 // then writes the head: tables, strings, data entries and the in-memory resources' bytes.
@@ -49,7 +47,7 @@ private:
     template <typename Table>
     void WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets, bool leaves);
     uint32_t KeyField(const ResourceKey& key) const {
-        return key.named ? kNamedFlag | StringOffset(key) : key.id;
+        return key.named ? kResourceNamedKey | StringOffset(key) : key.id;
     }
     uint32_t KeyField(uint16_t language) const { return language; }
     static bool IsNamed(const ResourceKey& key) { return key.named; }
@@ -100,7 +98,7 @@ void SectionBuilder::PlaceDataEntries() {
             for (auto& language : name.second) leaves.push_back(&language.second);
     for (Leaf* leaf : leaves) {
         leaf->entryOffset = end;
-        end += 16;
+        end += kDataEntryLength;
     }
 }
 
@@ -149,13 +147,15 @@ void SectionBuilder::WriteTable(size_t at, const Table& table, const std::vector
                                 bool leaves) {
     uint32_t named = 0, numbered = 0;
     for (auto& entry : table) (IsNamed(entry.first) ? named : numbered)++;
-    WriteLittleEndian16(&out[at + 12], named);
-    WriteLittleEndian16(&out[at + 14], numbered);
+    WriteLittleEndian16(&out[at + kTableNamedCount], named);
+    WriteLittleEndian16(&out[at + kTableIdCount], numbered);
     size_t i = 0;
     for (auto& entry : table) {
-        const uint32_t target = static_cast<uint32_t>(targets[i]) | (leaves ? 0 : kSubtableFlag);
-        WriteLittleEndian32(&out[at + 16 + 8 * i], KeyField(entry.first));
-        WriteLittleEndian32(&out[at + 20 + 8 * i], target);
+        const uint32_t target =
+            static_cast<uint32_t>(targets[i]) | (leaves ? 0 : kResourceSubtable);
+        const size_t place = at + kTableHeaderSize + kTableEntrySize * i;
+        WriteLittleEndian32(&out[place + kTableEntryKey], KeyField(entry.first));
+        WriteLittleEndian32(&out[place + kTableEntryTarget], target);
         ++i;
     }
 }
@@ -186,9 +186,10 @@ void SectionBuilder::WriteStrings() {
 
 void SectionBuilder::WriteDataEntries() {
     for (Leaf* leaf : leaves) {
-        WriteLittleEndian32(&out[leaf->entryOffset], static_cast<uint32_t>(rva + leaf->dataOffset));
-        WriteLittleEndian32(&out[leaf->entryOffset + 4], static_cast<uint32_t>(leaf->size));
-        WriteLittleEndian32(&out[leaf->entryOffset + 8], leaf->resource->codePage);
+        uint8_t* entry = &out[leaf->entryOffset];
+        WriteLittleEndian32(entry + kDataEntryRva, static_cast<uint32_t>(rva + leaf->dataOffset));
+        WriteLittleEndian32(entry + kDataEntrySize, static_cast<uint32_t>(leaf->size));
+        WriteLittleEndian32(entry + kDataEntryCodePage, leaf->resource->codePage);
         if (!leaf->streamed)
             std::copy(leaf->resource->bytes.begin(), leaf->resource->bytes.end(),
                       out.begin() + leaf->dataOffset);

@@ -78,6 +78,23 @@ enum : size_t {
     kSectionCharacteristics = 36,
     kSectionHeaderSize = 40,
 };
+// The resource directory: tables of 16 bytes followed by 8-byte entries (a key, then the
+// offset of a table or of a 16-byte data entry), the keys' strings and the data entries.
+enum : size_t {
+    kTableNamedCount = 12,
+    kTableIdCount = 14,
+    kTableHeaderSize = 16,
+    kTableEntryKey = 0,
+    kTableEntryTarget = 4,
+    kTableEntrySize = 8,
+    kDataEntryRva = 0,
+    kDataEntrySize = 4,
+    kDataEntryCodePage = 8,
+    kDataEntryLength = 16,
+};
+// Flags in a table entry: the key is a string's offset; the target is another table.
+const uint32_t kResourceNamedKey = 0x80000000u;
+const uint32_t kResourceSubtable = 0x80000000u;
 // Initialized data that is read: what a resource section needs. Without the write flag
 // Windows maps the section shared with the file and charges no commit for it.
 const uint32_t kReadOnlyDataSection = 0x40000040;
