@@ -296,6 +296,8 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"", {std::string("Folder = docs\0/.. | x", 21)}, "proj.txt:13: a NUL byte", Output::InFolder},
         // Names Windows takes as one, or as a device; the destination shown in UTF-8.
         {"", {"Folder = accents | a"}, "both install as \"a\\\xC3\xA9t\xC3\xA9.txt\"", Output::InFolder},
+        {"", {"File = \xC3\x89t\xC3\xA9", "File = readme.txt | \xC3\xA9t\xC3\xA9"},
+         "installs as \"\xC3\x89t\xC3\xA9\", where other files need a folder", Output::InFolder},
         {"", {"File = readme.txt | COM\xB9"}, "has the device name \"COM\xC2\xB9\"", Output::InFolder},
         {"", {"File = readme.txt | LPT\xB3\\x"}, "has the device name \"LPT\xC2\xB3\"", Output::InFolder},
         // uninst.exe as a folder of the installation folder itself, in any case.
@@ -325,6 +327,7 @@ const char kNativeSources[] =
     "    open(os.path.join(root, path), 'wb').write(data)\n"
     "write('accents/\\u00e9t\\u00e9.txt'); write('accents/\\u00c9T\\u00c9.txt')\n"
     "write('outils2/UNINST.exe/x.txt')\n"
+    "write('\\u00c9t\\u00e9')\n"
     "write('profond/' + '/'.join(['p' * 60] * 3 + ['p' * 59]) + '/f.txt')\n"
     "write('long/' + '/'.join(['l' * 60] * 3) + '/' + 'n' * 71)\n"
     "os.makedirs(os.path.join(root, 'boucle'))\n"
