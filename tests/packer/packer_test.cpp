@@ -291,6 +291,8 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"", {"# caf\xE9"}, "proj.txt:13: a byte that is not UTF-8, in a file marked as UTF-8",
          Output::InFolder, "\xEF\xBB\xBF"},
         {"", {}, "proj.txt: the file is UTF-16; save it as UTF-8", Output::InFolder, "\xFF\xFE"},
+        {"", {}, "proj.txt: the file is UTF-16; save it as UTF-8", Output::InFolder,
+         std::string("#\0 \0\n\0", 6)},
         {"DisplayName", {std::string("DisplayName = Mon\0Appli", 23)}, "proj.txt:12: a NUL byte",
          Output::InFolder},
         {"", {std::string("Folder = docs\0/.. | x", 21)}, "proj.txt:13: a NUL byte", Output::InFolder},

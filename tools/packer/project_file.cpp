@@ -244,8 +244,10 @@ bool StartsWith(const std::string& text, const char* prefix) {
 // What the text cannot be read as, before any line is: a UTF-16 file (as editors save
 // "Unicode"), a NUL byte, or a file marked UTF-8 that is not.
 void CheckEncoding(const std::string& text, bool markedUtf8, const std::string& name) {
-    if (StartsWith(text, "\xFF\xFE") || StartsWith(text, "\xFE\xFF"))
-        throw PackError(name + ": the file is UTF-16; save it as UTF-8");
+    // With its mark, or without one: a first character of ASCII followed or led by NUL.
+    const bool utf16 = StartsWith(text, "\xFF\xFE") || StartsWith(text, "\xFE\xFF") ||
+                       (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+    if (utf16) throw PackError(name + ": the file is UTF-16; save it as UTF-8");
     const std::string body = markedUtf8 ? text.substr(3) : text;
     const size_t skipped = markedUtf8 ? 3 : 0;
     size_t nul = text.find('\0');
