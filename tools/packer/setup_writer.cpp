@@ -2,7 +2,8 @@
 // new resource section starts at a file offset that is a multiple of 4096, so that the
 // loader can map the payload straight from the file instead of copying it (Wine copies any
 // section whose offset is not page-aligned into private memory). The relocations follow it.
-// The payload streams from the sources through one bounded buffer.
+// The description is written row by row and the payload streams from the sources through
+// one bounded buffer, so memory grows with the file count only, never with the bytes.
 #include "setup_writer.h"
 
 #include <algorithm>
