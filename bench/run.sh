@@ -26,8 +26,8 @@ for arg in "$@"; do
 done
 
 bash "$project_root/scripts/install-deps.sh"
-command -v makensis >/dev/null && command -v python3 >/dev/null ||
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis python3 >/dev/null; }
+command -v makensis >/dev/null && command -v python3 >/dev/null && [ -x /usr/bin/time ] ||
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis python3 time >/dev/null; }
 configure_and_build >/dev/null
 
 cleanup() { set +e; stop_wine; stop_display; }
@@ -206,6 +206,29 @@ for i in $(seq "$reps"); do
   echo "   repetition $i done  (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 done
 fresh
+
+echo "== packer memory (many small files)"
+# The packer's peak resident memory against its bound: 64 MiB plus 1 KiB per file.
+many=$bench/many
+many_files=400000; [ -n "$quick" ] && many_files=40000
+if [ ! -f "$many/$many_files.project" ]; then
+  rm -rf "$many" && mkdir -p "$many"
+  python3 - "$many" "$many_files" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    folder = os.path.join(root, "source", "%04d" % (i // 1000))
+    if i % 1000 == 0:
+        os.makedirs(folder)
+    open(os.path.join(folder, "fichier-%07d.txt" % i), "w").close()
+open(os.path.join(root, "source", "un.txt"), "w").write("x")
+PY
+  printf 'AppName = Many\nDisplayName = Many\nBaseFolder = C:\\bench\nSubFolder = many\nGroupName = Many\nFolderEditable = yes\nNoShortcuts = yes\nGroupEditable = yes\nShowMenuChoices = yes\nSpareOption = no\nClosingString = Fin\nFolder = source\n' >"$many/$many_files.project"
+fi
+(cd "$many" && /usr/bin/time -f "peak_kib %M" "$bin/packer" "$many_files.project" setup.exe 2>&1 >/dev/null) |
+  record packer_ "many"
+echo "files $((many_files + 1))" | record packer_ "many"
+rm -f "$many/setup.exe"
 
 echo "== sizes"
 # A setup.exe packed with a one-byte file (the packer refuses an empty payload): the stub,

@@ -135,6 +135,13 @@ def main():
         print(f"| setup.exe private memory at the end of the {names['large']} extraction (largest) "
               f"| {private / mib:.1f} MiB (at the welcome page: {welcome / mib:.1f} MiB) "
               f"| <= 16 MiB: {'met' if ok else 'NOT met'} |")
+    peak, files = fig("packer_peak_kib", "many", max), fig("packer_files", "many", max)
+    if peak is not None and files is not None:
+        bound = 64 * 1024 + files  # KiB: 64 MiB plus 1 KiB per file
+        ok = peak <= bound
+        verdicts.append(("packer memory", "met" if ok else "NOT met"))
+        print(f"| packer peak memory, {int(files):,} files | {peak / 1024:.1f} MiB "
+              f"| <= 64 MiB + 1 KiB per file ({bound / 1024:.0f} MiB): {'met' if ok else 'NOT met'} |")
     for key, label, limit in (("size_setup", "setup.exe, empty payload (pictures, uninstaller)", 131072),
                               ("size_uninst", "uninst.exe", 32768),
                               ("size_nsis", "NSIS stub with an uninstaller (no pictures)", None)):

@@ -27,12 +27,28 @@ bool WriteWord(DescriptionSink sink, void* context, uint32_t value) {
     return sink(context, word, sizeof word);
 }
 
-bool WriteRow(DescriptionSink sink, void* context, const FileEntry& row) {
+}  // namespace
+
+bool WriteDescriptionHeadTo(const SetupDescription& description, uint32_t count,
+                            DescriptionSink sink, void* context) {
+    return WriteSlot(sink, context, description.AppName) &&
+           WriteSlot(sink, context, description.DisplayName) &&
+           WriteSlot(sink, context, description.BaseFolder) &&
+           WriteSlot(sink, context, description.SubFolder) && WriteWord(sink, context, count);
+}
+
+bool WriteDescriptionRowTo(const FileEntry& row, DescriptionSink sink, void* context) {
     return WriteSlot(sink, context, row.name) && WriteSlot(sink, context, row.folder) &&
            WriteWord(sink, context, row.size);
 }
 
-}  // namespace
+bool WriteDescriptionTailTo(const SetupDescription& description, DescriptionSink sink,
+                            void* context) {
+    for (uint32_t option : description.Options)
+        if (!WriteWord(sink, context, option)) return false;
+    return WriteSlot(sink, context, description.GroupName) &&
+           WriteSlot(sink, context, description.ExtraString);
+}
 
 uint64_t SetupDescriptionSize(uint32_t count) {
     return kDescriptionFixedSize + static_cast<uint64_t>(sizeof(FileEntry)) * count;
@@ -40,18 +56,11 @@ uint64_t SetupDescriptionSize(uint32_t count) {
 
 bool WriteSetupDescriptionTo(const SetupDescription& description, const TList<FileEntry>& files,
                              DescriptionSink sink, void* context) {
-    if (!WriteSlot(sink, context, description.AppName) ||
-        !WriteSlot(sink, context, description.DisplayName) ||
-        !WriteSlot(sink, context, description.BaseFolder) ||
-        !WriteSlot(sink, context, description.SubFolder) ||
-        !WriteWord(sink, context, static_cast<uint32_t>(files.Count())))
+    if (!WriteDescriptionHeadTo(description, static_cast<uint32_t>(files.Count()), sink, context))
         return false;
     for (auto* node = files.First(); node; node = files.Next(node))
-        if (!WriteRow(sink, context, node->value)) return false;
-    for (uint32_t option : description.Options)
-        if (!WriteWord(sink, context, option)) return false;
-    return WriteSlot(sink, context, description.GroupName) &&
-           WriteSlot(sink, context, description.ExtraString);
+        if (!WriteDescriptionRowTo(node->value, sink, context)) return false;
+    return WriteDescriptionTailTo(description, sink, context);
 }
 
 bool ParseSetupDescription(const void* data, size_t size, SetupDescription* description,

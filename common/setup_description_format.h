@@ -45,6 +45,13 @@ uint64_t SetupDescriptionSize(uint32_t count);
 using DescriptionSink = bool (*)(void* context, const void* bytes, size_t size);
 bool WriteSetupDescriptionTo(const SetupDescription& description, const TList<FileEntry>& files,
                              DescriptionSink sink, void* context);
+// The same record in its three parts, for a writer that holds no list: the fields before
+// the rows (with the row count), one row, and the fields after the rows.
+bool WriteDescriptionHeadTo(const SetupDescription& description, uint32_t count,
+                            DescriptionSink sink, void* context);
+bool WriteDescriptionRowTo(const FileEntry& row, DescriptionSink sink, void* context);
+bool WriteDescriptionTailTo(const SetupDescription& description, DescriptionSink sink,
+                            void* context);
 
 // Reads a record of `size` bytes. One shorter than its row count announces is rejected
 // whole (false, nothing filled). Slots without a terminator are cut to 259 characters.

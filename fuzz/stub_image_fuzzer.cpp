@@ -18,22 +18,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<NewResource> resources;
     for (const StubResource& resource : image.resources) {
         if (resource.offset > size || resource.size > size - resource.offset) __builtin_trap();
-        if (resource.type == NamedKey(kDataResourceType) && (resource.name == NamedKey(kPayloadResourceName) ||
-                                                             resource.name == NamedKey(kChecksumTableResourceName)))
+        if (resource.type == NamedKey(kDataResourceType) &&
+            (resource.name == NamedKey(kDescriptionResourceName) ||
+             resource.name == NamedKey(kPayloadResourceName) ||
+             resource.name == NamedKey(kChecksumTableResourceName)))
             continue;
         resources.push_back(NewResource{resource.type, resource.name, resource.language, resource.codePage,
                                         std::string(reinterpret_cast<const char*>(data) + resource.offset,
                                                     resource.size)});
     }
+    // As the packer streams them: the description, the payload, the checksum table.
     const std::vector<StreamedResource> streamed = {
+        {{NamedKey(kDataResourceType), NamedKey(kDescriptionResourceName), 0, 0, ""}, 2108},
         {{NamedKey(kDataResourceType), NamedKey(kPayloadResourceName), 0, 0, ""}, 1001},
         {{NamedKey(kDataResourceType), NamedKey(kChecksumTableResourceName), 0, 0, ""}, 28}};
     ResourceSectionLayout layout;
     const StubSection& section = image.sections[image.resourceSection];
     if (!LayOutResourceSection(resources, streamed, section.virtualAddress, &layout)) return 0;
-    if (layout.streamedOffsets.size() != 2 || layout.head.size() != layout.streamedOffsets[0] ||
-        layout.streamedOffsets[1] != layout.streamedOffsets[0] + 1008 ||
-        layout.totalSize != layout.streamedOffsets[1] + 28)
+    const std::vector<uint64_t>& at = layout.streamedOffsets;
+    if (at.size() != 3 || layout.head.size() != at[0] || at[1] != at[0] + 2112 ||
+        at[2] != at[1] + 1008 || layout.totalSize != at[2] + 28)
         __builtin_trap();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../engine/setup_description.h"
 #include "../model/globals.h"
@@ -14,10 +15,28 @@
 
 CSetup g_setup;
 
+namespace {
+
+const char kDescriptionUnreadable[] =
+    "Le programme d'installation est endommagé : sa description ne peut pas être lue.\n"
+    "Téléchargez-le à nouveau, puis relancez l'installation.";
+
+// The setup program as built carries no description and runs on CSetup's defaults; one
+// that carries a description it cannot load (damaged, or larger than the memory left to
+// it) must not install under those defaults.
+bool CarriesADescription() {
+    return FindResourceA(nullptr, kDescriptionResourceName, kDataResourceType) != nullptr;
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_hInstance = instance;
     InitCommonControls();
-    LoadSetupDescription(&g_setup);
+    if (!LoadSetupDescription(&g_setup) && CarriesADescription()) {
+        MessageBoxA(nullptr, kDescriptionUnreadable, "Installation", MB_OK | MB_ICONERROR);
+        return 0;
+    }
     FormatText(g_wizardTitle, sizeof g_wizardTitle, "Installation : %s",
                g_setup.SetupStrings.AppName);
 

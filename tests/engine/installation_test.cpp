@@ -237,8 +237,12 @@ TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegiste
     const std::string step = "On ne peut pas créer un fichier log.\n\n";
     EXPECT_EQ(step, run.boxes[0].text.substr(0, step.size()));
     EXPECT_GT(run.boxes[0].text.size(), step.size());  // the system's reason follows
-    std::string log;
-    EXPECT_FALSE(ReadResource(setup.Uninstaller(), kDataResourceType, kUninstallLogResourceName, &log));
+    // The copied files only: neither an uninst.exe without its log nor the staged copy
+    // ("~u*.tmp") it was to be made from.
+    std::vector<std::string> copied;
+    for (const PayloadFile& file : setup.files) copied.push_back(file.name);
+    EXPECT_FALSE(FileExists(setup.Uninstaller()));
+    EXPECT_EQ(copied, Entries(setup.installDir));
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 

@@ -1,9 +1,9 @@
 // A setup damaged on its way to the user (one byte flipped in a file, in the checksum
 // table, in the description or in the uninstaller it carries; a table that counts other
-// files) never installs damaged
-// bytes: the copy stops with one message that names the file and says the installation
+// files) never installs damaged bytes: the copy stops with one message that names the file and says the installation
 // program is damaged, nothing claims success, and quitting leaves the disk as it was.
-// The sound setup, and one without a checksum table, install byte for byte.
+// The sound setup, and one without a checksum table, install byte for byte. A
+// description that cannot be loaded stops the start with a message.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "checksum_table.h"
 #include "faults_support.h"
+#include "message_box_watcher.h"
 #include "resource_names.h"
 #include "setup_description_format.h"
 #include "stub_image.h"
@@ -211,5 +212,31 @@ TEST_P(DamagedSetup, NeverInstallsDamagedBytesAndLeavesNothingAfterQuitting) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedSetup, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// A description that cannot be loaded (it counts more rows than it holds) never lets the
+// wizard run on the built-in defaults: one message, then the program ends.
+TEST(DamagedSetup, ADescriptionThatCannotBeLoadedStopsTheStart) {
+    TempFolder folder, target;
+    PackedApp app{kAppName, kDisplayName, target.Path(), "Appli", "", true, {{"f0.bin", ""}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(FileSize(0), 1)}).empty());
+    const std::string setup = folder / "setup.exe";
+    std::string image;
+    DataPlaces places;
+    ASSERT_TRUE(ReadWholeFile(setup, &image));
+    ASSERT_TRUE(FindDataPlaces(image, &places));
+    image[places.description + kDescriptionCountOffset] = 2;
+    ASSERT_TRUE(WriteWholeFile(setup, image));
+
+    SetupProcess process(setup);
+    HWND box = WaitForDialog("Installation", 60000, process.Id());
+    ASSERT_TRUE(box != nullptr);
+    EXPECT_EQ("Le programme d'installation est endommagé : sa description ne peut pas être lue.\n"
+              "Téléchargez-le à nouveau, puis relancez l'installation.",
+              MessageBoxText(box));
+    PressDialogButton(box, IDOK);
+    ASSERT_TRUE(process.WaitForExit(60000));
+    EXPECT_EQ(nullptr, FindWindowA(nullptr, (std::string("Installation : ") + kAppName).c_str()));
+    EXPECT_EQ(nullptr, FindWindowA(nullptr, "Installation : Mon_Application"));
+}
 
 }  // namespace

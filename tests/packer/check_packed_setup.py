@@ -3,7 +3,8 @@
 enforce, with python3-pefile (an independent reader): no pefile warnings, contiguous
 sections, aligned raw data, the resource section on a 4096-byte file offset, consistent
 sizes and data directories, the resource directory's order and upper-case names, the
-image checksum, and a certificate (if any) at the end of the file outside every section.
+image checksum, the resource section's flags (read-only), and a certificate (if any) at
+the end of the file outside every section.
 
     check_packed_setup.py SETUP.EXE      prints "ok" or one line per broken rule, exit 1"""
 import array
@@ -12,6 +13,9 @@ import sys
 import pefile
 
 SCN_CNT_INITIALIZED_DATA = 0x40
+# Initialized data, readable: Windows charges a writable image section against the commit
+# limit each time the image is mapped, and resources are never written.
+RESOURCE_SECTION_FLAGS = 0x40000040
 
 
 def align(value, alignment):
@@ -61,6 +65,8 @@ def check_directories(pe, size, raw_end, problems):
     res = dirs[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]]
     if not rsrc or res.VirtualAddress != rsrc.VirtualAddress or res.Size > rsrc.Misc_VirtualSize:
         problems.append("the resource directory does not match the .rsrc section")
+    if rsrc and rsrc.Characteristics != RESOURCE_SECTION_FLAGS:
+        problems.append(f".rsrc characteristics {rsrc.Characteristics:#x}, expected {RESOURCE_SECTION_FLAGS:#x}")
     if rsrc and rsrc.PointerToRawData % 4096:
         problems.append(f".rsrc at file offset {rsrc.PointerToRawData:#x}, not a multiple of 4096")
     rel = dirs[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]

@@ -24,11 +24,21 @@ std::string Bytes(size_t size, int seed) {
     return bytes;
 }
 
+// The native form of a path whose folders may not exist: that of its nearest existing folder
+// with the rest appended.
+std::string NativePathOfAnyPath(const std::string& path) {
+    std::string native = NativePath(path);
+    size_t cut = path.find_last_of('\\');
+    if (!native.empty() || cut == std::string::npos) return native;
+    std::string folder = NativePathOfAnyPath(path.substr(0, cut));
+    return folder.empty() ? "" : folder + "/" + path.substr(cut + 1);
+}
+
 // The native packer, as the scripts and a publisher on Linux run it.
 std::string Pack(const std::string& project, const std::string& output, int* exitCode) {
     std::string text;
-    *exitCode = RunNativeProgram({NativePath(ProgramFolder() + "\\packer"), NativePath(project), NativePath(output)},
-                                 &text);
+    *exitCode = RunNativeProgram({NativePath(ProgramFolder() + "\\packer"), NativePath(project),
+                                  NativePathOfAnyPath(output)}, &text);
     return text;
 }
 
@@ -195,14 +205,24 @@ const char* const kBaseProject[] = {
     "SpareOption = no",       "ClosingString = Fin",         "File = app.exe",
 };  // a line added by a case is line 13, or line 12 when the case drops one
 
-enum class Output { InFolder, InMissingFolder, IsAFolder, ProjectMissing };
+// Where the case puts the output (and which project file it reads).
+enum class Output {
+    InFolder, InMissingFolder, IsAFolder, ProjectMissing, ProjectTooLarge,
+    IsTheProject, IsASource, LinksToASource
+};
 
 struct BadInput {
     const char* drop;  // the key whose base line is left out, or ""
     std::vector<std::string> add;
     std::string expected;  // part of the message
     Output output;
+    std::string start = "";  // bytes before the first line (a byte-order mark)
 };
+
+// The inputs an output must never replace: the project file, or a source.
+bool OutputIsAnInput(Output output) {
+    return output == Output::IsTheProject || output == Output::IsASource || output == Output::LinksToASource;
+}
 
 std::string LongText(char c) { return std::string(260, c); }
 
@@ -259,11 +279,65 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"", {"Version ="}, "proj.txt:13: Version must be one to four numbers", Output::InFolder},
         {"", {"Version = 1.0", "Version = 1.1"}, "proj.txt:14: \"Version\" is given twice", Output::InFolder},
         {"", {"Publisher ="}, "proj.txt:13: Publisher is empty", Output::InFolder},
-        {"", {}, "cannot write the output", Output::InMissingFolder},
-        {"", {}, "cannot write the output", Output::IsAFolder},
+        {"", {}, "/absent/setup.exe\": No such file or directory", Output::InMissingFolder},
+        {"", {}, "/outdir\": Is a directory", Output::IsAFolder},
         {"", {}, "cannot read the project file", Output::ProjectMissing},
+        {"", {}, "large.txt\" is larger than 16 MiB", Output::ProjectTooLarge},
+        // The inputs: the output is the project file, a source, or a link to a source.
+        {"", {}, "the output \"" + folder + "/proj.txt\" is the project file", Output::IsTheProject},
+        {"", {}, "proj.txt:12: \"" + folder + "/app.exe\" is the output", Output::IsASource},
+        {"", {}, "proj.txt:12: \"" + folder + "/app.exe\" is the output", Output::LinksToASource},
+        // What the text must be.
+        {"", {"# caf\xE9"}, "proj.txt:13: a byte that is not UTF-8, in a file marked as UTF-8",
+         Output::InFolder, "\xEF\xBB\xBF"},
+        {"", {}, "proj.txt: the file is UTF-16; save it as UTF-8", Output::InFolder, "\xFF\xFE"},
+        {"", {}, "proj.txt: the file is UTF-16; save it as UTF-8", Output::InFolder,
+         std::string("#\0 \0\n\0", 6)},
+        {"DisplayName", {std::string("DisplayName = Mon\0Appli", 23)}, "proj.txt:12: a NUL byte",
+         Output::InFolder},
+        {"", {std::string("Folder = docs\0/.. | x", 21)}, "proj.txt:13: a NUL byte", Output::InFolder},
+        // Names Windows takes as one, or as a device; the destination shown in UTF-8.
+        {"", {"Folder = accents | a"}, "both install as \"a\\\xC3\xA9t\xC3\xA9.txt\"", Output::InFolder},
+        {"", {"File = \xC3\x89t\xC3\xA9", "File = readme.txt | \xC3\xA9t\xC3\xA9"},
+         "installs as \"\xC3\x89t\xC3\xA9\", where other files need a folder", Output::InFolder},
+        {"", {"File = readme.txt | COM\xB9"}, "has the device name \"COM\xC2\xB9\"", Output::InFolder},
+        {"", {"File = readme.txt | LPT\xB3\\x"}, "has the device name \"LPT\xC2\xB3\"", Output::InFolder},
+        // uninst.exe as a folder of the installation folder itself, in any case.
+        {"", {"File = readme.txt | UnInst.exe"}, "would install as \"UnInst.exe\\readme.txt\" in the installation folder",
+         Output::InFolder},
+        {"", {"Folder = docs | uninst.exe\\en"}, "would install as \"uninst.exe\\en\\readme.txt\"", Output::InFolder},
+        {"", {"Folder = outils2"}, "would install as \"UNINST.exe\\x.txt\"", Output::InFolder},
+        // Parts short enough, a whole too long for any installation folder.
+        {"", {"Folder = profond | p"}, "a sub-folder of 244 characters: even below C:\\", Output::InFolder},
+        {"", {"Folder = long | l"}, "a path of 256 characters: even below C:\\", Output::InFolder},
+        // Links that lead back.
+        {"", {"Folder = boucle | b"}, "leads back to a folder that contains it: a loop of links", Output::InFolder},
+        {"", {"File = lien"}, "proj.txt:13: the source file \"" + folder + "/lien\" is a loop of links", Output::InFolder},
+        // The whole image, with its file table, bounded as the payload is.
+        {"File", {"File = big1.bin", "File = big3.bin | x", "Folder = vides | v"},
+         "the setup would need", Output::InFolder},
     };
 }
+
+// Files the cases need that Windows names cannot make: two names Windows takes as one, a
+// decomposed accent, paths longer than MAX_PATH, links that lead back.
+const char kNativeSources[] =
+    "import os, sys\n"
+    "root = sys.argv[1]\n"
+    "def write(path, data=b'x'):\n"
+    "    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)\n"
+    "    open(os.path.join(root, path), 'wb').write(data)\n"
+    "write('accents/\\u00e9t\\u00e9.txt'); write('accents/\\u00c9T\\u00c9.txt')\n"
+    "write('outils2/UNINST.exe/x.txt')\n"
+    "write('\\u00c9t\\u00e9')\n"
+    "write('profond/' + '/'.join(['p' * 60] * 3 + ['p' * 59]) + '/f.txt')\n"
+    "write('long/' + '/'.join(['l' * 60] * 3) + '/' + 'n' * 71)\n"
+    "os.makedirs(os.path.join(root, 'boucle'))\n"
+    "os.symlink('.', os.path.join(root, 'boucle', 'encore'))\n"
+    "os.symlink('lien', os.path.join(root, 'lien'))\n"
+    "os.symlink('app.exe', os.path.join(root, 'lien-app.exe'))\n"
+    "os.makedirs(os.path.join(root, 'vides'))\n"
+    "for i in range(35000): open(os.path.join(root, 'vides', '%05d' % i), 'wb').close()\n";
 
 class PackerRefuses : public ::testing::Test {
 protected:
@@ -277,17 +351,21 @@ protected:
         ASSERT_TRUE(MakeSparseFile(folder / "huge.bin", 1LL << 32));
         ASSERT_TRUE(MakeSparseFile(folder / "big1.bin", 900000000));
         ASSERT_TRUE(MakeSparseFile(folder / "big2.bin", 900000001));
+        ASSERT_TRUE(MakeSparseFile(folder / "big3.bin", 900000000));
+        ASSERT_TRUE(MakeSparseFile(folder / "large.txt", 17 << 20));
         // A Unix socket: it exists and is no folder, yet opening it fails, even for root.
         std::string reply;
         ASSERT_EQ(0, RunNativeProgram({"python3", "-c", "import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
                                        NativePath(folder / "locked.txt")}, &reply)) << reply;
+        ASSERT_EQ(0, RunNativeProgram({"python3", "-c", kNativeSources, NativePath(folder.Path())}, &reply))
+            << reply;
     }
 
     TempFolder folder;
 };
 
 std::string ProjectText(const BadInput& c) {
-    std::string text;
+    std::string text = c.start;
     for (const char* line : kBaseProject)
         if (!*c.drop || std::string(line).compare(0, std::strlen(c.drop) + 1, std::string(c.drop) + " ") != 0)
             text += std::string(line) + "\n";
@@ -305,6 +383,12 @@ TEST_F(PackerRefuses, BadInputWithAMessageAndNoOutput) {
         if (c.output == Output::InMissingFolder) output = folder / "absent\\setup.exe";
         if (c.output == Output::IsAFolder) output = folder / "outdir";
         if (c.output == Output::ProjectMissing) project = folder / "absent.txt";
+        if (c.output == Output::ProjectTooLarge) project = folder / "large.txt";
+        if (c.output == Output::IsTheProject) output = project;
+        if (c.output == Output::IsASource) output = folder / "app.exe";
+        if (c.output == Output::LinksToASource) output = folder / "lien-app.exe";
+        std::string before;
+        ASSERT_TRUE(!OutputIsAnInput(c.output) || ReadWholeFile(output, &before));
 
         int exitCode = -1;
         std::string message = Pack(project, output, &exitCode);
@@ -312,9 +396,89 @@ TEST_F(PackerRefuses, BadInputWithAMessageAndNoOutput) {
         EXPECT_EQ(0u, message.find("packer: ")) << message;
         EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
         EXPECT_EQ(c.output == Output::IsAFolder, FolderExists(output)) << c.expected;
-        EXPECT_FALSE(FileExists(output)) << c.expected;
+        std::string after;
+        if (OutputIsAnInput(c.output))
+            EXPECT_TRUE(ReadWholeFile(output, &after) && after == before) << c.expected;
+        else
+            EXPECT_FALSE(FileExists(output)) << c.expected;
         EXPECT_EQ(0, CountTemporaries(folder.Path())) << c.expected;
     }
+}
+
+// An output inside a packed folder is left out of the next pack: every run packs the same
+// files, and none packs the setup an earlier run wrote.
+TEST(Packer, LeavesItsOutputOutOfAPackedFolder) {
+    TempFolder folder;
+    CreateDirectoryA((folder / "site").c_str(), nullptr);
+    ASSERT_TRUE(WriteWholeFile(folder / "site\\app.exe", Bytes(100, 1)));
+    ASSERT_TRUE(WriteWholeFile(folder / "site\\page.html", Bytes(50, 2)));
+    std::string text;
+    for (const char* line : kBaseProject)
+        if (std::string(line).compare(0, 5, "File ") != 0) text += std::string(line) + "\n";
+    ASSERT_TRUE(WriteWholeFile(folder / "proj.txt", text + "Folder = site\n"));
+    for (int run = 1; run <= 3; ++run) {
+        int exitCode = -1;
+        std::string message = Pack(folder / "proj.txt", folder / "site\\setup.exe", &exitCode);
+        ASSERT_EQ(0, exitCode) << message;
+        EXPECT_NE(std::string::npos, message.find(": 2 files, payload 150 bytes")) << "run " << run << ": " << message;
+    }
+    EXPECT_EQ(0, CountTemporaries(folder / "site"));
+}
+
+// Interrupted by a signal (Ctrl-C, a termination, a closed terminal), the packer leaves
+// neither its unfinished output nor an output behind.
+TEST(Packer, AnInterruptedRunLeavesNothing) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "app.exe", "MZ"));
+    ASSERT_TRUE(MakeSparseFile(folder / "gros.bin", 1700000000));
+    std::string text;
+    for (const char* line : kBaseProject) text += std::string(line) + "\n";
+    ASSERT_TRUE(WriteWholeFile(folder / "proj.txt", text + "File = gros.bin\n"));
+    // Started, then stopped as soon as its unfinished output exists.
+    const char kInterrupt[] =
+        "import glob, os, signal, subprocess, sys, time\n"
+        "packer, project, output, name = sys.argv[1:5]\n"
+        "run = subprocess.Popen([packer, project, output], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+        "pattern = os.path.join(os.path.dirname(output), 'pak*.tmp')\n"
+        "end = time.time() + 60\n"
+        "while not glob.glob(pattern) and run.poll() is None and time.time() < end: time.sleep(0.01)\n"
+        "started = bool(glob.glob(pattern))\n"
+        "run.send_signal(getattr(signal, name))\n"
+        "code = run.wait()\n"
+        "print(started, code, len(glob.glob(pattern)), os.path.exists(output))\n";
+    for (const char* name : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+        std::string report;
+        ASSERT_EQ(0, RunNativeProgram({"python3", "-c", kInterrupt, NativePath(ProgramFolder() + "\\packer"),
+                                       NativePath(folder / "proj.txt"), NativePath(folder / "setup.exe"), name},
+                                      &report)) << report;
+        EXPECT_EQ(0u, report.find("True -")) << name << ": started, then ended by the signal: " << report;
+        EXPECT_NE(std::string::npos, report.find(" 0 False")) << name << ": nothing left: " << report;
+    }
+}
+
+// Line ends of any system, and a name stored with a combining accent, as some file
+// systems store them: the setup installs the composed Windows-1252 name.
+TEST(Packer, ReadsLoneCarriageReturnsAndComposesAccents) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "app.exe", Bytes(10, 1)));
+    std::string reply;
+    ASSERT_EQ(0, RunNativeProgram({"python3", "-c", "import sys; open(sys.argv[1] + '/e\\u0301t\\u00e9.txt', 'w').write('x')",
+                                   NativePath(folder.Path())}, &reply)) << reply;
+    std::string text;
+    for (const char* line : kBaseProject) text += std::string(line) + "\r";
+    ASSERT_TRUE(WriteWholeFile(folder / "proj.txt", text + "File = e\xCC\x81t\xC3\xA9.txt | Donn\xC3\xA9" "es\r"));
+    int exitCode = -1;
+    std::string message = Pack(folder / "proj.txt", folder / "setup.exe", &exitCode);
+    ASSERT_EQ(0, exitCode) << message;
+    std::string stored;
+    ASSERT_TRUE(ReadResource(folder / "setup.exe", "RT_DATA", "5001", &stored));
+    SetupDescription d;
+    TList<FileEntry> table;
+    ASSERT_TRUE(ParseSetupDescription(stored.data(), stored.size(), &d, &table));
+    ASSERT_EQ(2, table.Count());
+    EXPECT_STREQ("\xE9t\xE9.txt", table.Next(table.First())->value.name);
+    EXPECT_STREQ("Donn\xE9" "es", table.Next(table.First())->value.folder);
+    EXPECT_STREQ("Fin", d.ExtraString);
 }
 
 TEST(Packer, WrongArgumentsShowTheUsage) {

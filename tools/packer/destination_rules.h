@@ -14,5 +14,10 @@ std::string CheckRelativeFolder(const std::string& folder);
 // Forward slashes written by the publisher become the backslashes Windows expects.
 std::string WithBackslashes(std::string path);
 
-// Upper-cases ASCII letters: Windows file names compare without regard to case.
+// Upper-cases every Windows-1252 letter that has an upper case in Windows-1252, as Windows
+// does when it compares file names: "été" and "ÉTÉ" name one file.
 std::string FoldCase(std::string text);
+
+// An empty string when the file "folder\name" can be installed in the shortest folder an
+// installation can have, else the reason: Windows' path limits hold for every folder.
+std::string CheckDestinationLength(const std::string& folder, const std::string& name);

@@ -18,8 +18,11 @@ struct PackedFile {
 #include "payload_ceiling.h"
 
 // Files in table order: the lines' order, and inside a folder its files by name before its
-// sub-folders by name. Throws PackError for a missing or unreadable source, a destination
-// Windows refuses, two files with one destination, a file of 4 GiB or more, a payload over
-// kPayloadCeiling, a file that would replace the uninstaller the setup writes, or shortcuts
-// that would point at a file outside the installation folder.
-std::vector<PackedFile> CollectFiles(const PackProject& project, const std::string& projectFolder);
+// sub-folders by name. Throws PackError for a missing or unreadable source, a loop of
+// links, a source that is the output, a destination Windows refuses or that cannot fit
+// under any installation folder, two files with one destination, a file of 4 GiB or more,
+// a payload over kPayloadCeiling, a file or folder that would take the place of the
+// uninstaller the setup writes, or shortcuts that would point at a file outside the
+// installation folder. The output itself, found in a listed folder, is left out.
+std::vector<PackedFile> CollectFiles(const PackProject& project, const std::string& projectFolder,
+                                     const std::string& output);

@@ -11,9 +11,26 @@
 struct PathInfo {
     bool exists = false;
     bool isFolder = false;
+    bool isLinkLoop = false;  // links that lead back to themselves: it names nothing
     uint64_t size = 0;
 };
 PathInfo InspectPath(const std::string& path);
+
+// What a path leads to, links followed: two paths with one identity are one file (or one
+// folder), whatever their names. `known` is false when nothing is there.
+struct FileIdentity {
+    bool known = false;
+    uint64_t volume = 0, index = 0;
+};
+FileIdentity IdentifyPath(const std::string& path);
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// The system's reason for the last failed file call, as a sentence part ("No space left
+// on device"); empty when the system gives none.
+std::string LastSystemError();
+
+// Windows-1252 text (a destination, a value of the project) in the terminal's encoding.
+std::string ShownText(const std::string& windows1252);
 
 // Reads a source file from its start; every call reads up to `size` bytes.
 class SourceFile {
@@ -31,7 +48,8 @@ private:
 };
 
 // The output is built under a temporary name ("pak*.tmp") in the output's folder and
-// renamed over it only when complete; destroyed before that, it deletes itself.
+// renamed over it only when complete; destroyed before that, it deletes itself, and so it
+// does when the packer is interrupted (Ctrl-C, a termination signal, a closed console).
 class TemporaryOutput {
 public:
     TemporaryOutput() = default;
@@ -54,7 +72,8 @@ bool ListFolderEntries(const std::string& path, std::vector<std::string>* files,
                        std::vector<std::string>* folders);
 
 // Reads a whole file of at most `limit` bytes.
-bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes);
+enum class SmallFileRead { Read, Unreadable, TooLarge };
+SmallFileRead ReadSmallFile(const std::string& path, size_t limit, std::string* bytes);
 
 // The absolute folder that holds `file`; empty when it cannot be found.
 std::string FolderOfFile(const std::string& file);

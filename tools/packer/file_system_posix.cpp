@@ -8,19 +8,85 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "text_encoding.h"
+
+namespace {
+
+// The temporary output being written, for the signal handler: a handler may only call
+// async-signal-safe functions, so it reads a plain pointer and calls unlink.
+char* volatile g_unfinishedOutput = nullptr;
+const int kStoppingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveUnfinishedOutputAndStop(int signalNumber) {
+    if (char* path = g_unfinishedOutput) unlink(path);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);  // ends the packer as the signal would have
+}
+
+void WatchStoppingSignals() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    struct sigaction action = {};
+    action.sa_handler = RemoveUnfinishedOutputAndStop;
+    sigemptyset(&action.sa_mask);
+    for (int stopping : kStoppingSignals) sigaction(stopping, &action, nullptr);
+}
+
+// Signals wait while the unfinished output's name changes hands.
+class StoppingSignalsHeld {
+public:
+    StoppingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int stopping : kStoppingSignals) sigaddset(&held, stopping);
+        sigprocmask(SIG_BLOCK, &held, &before);
+    }
+    ~StoppingSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+
+private:
+    sigset_t before;
+};
+
+void SetUnfinishedOutput(const std::string& path) {
+    StoppingSignalsHeld held;
+    char* previous = g_unfinishedOutput;
+    g_unfinishedOutput = path.empty() ? nullptr : strdup(path.c_str());
+    std::free(previous);
+}
+
+}  // namespace
 
 PathInfo InspectPath(const std::string& path) {
     PathInfo info;
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) return info;
+    if (stat(path.c_str(), &status) != 0) {
+        info.isLinkLoop = errno == ELOOP;
+        return info;
+    }
     info.exists = true;
     info.isFolder = S_ISDIR(status.st_mode);
     info.size = static_cast<uint64_t>(status.st_size);
     return info;
 }
+
+FileIdentity IdentifyPath(const std::string& path) {
+    FileIdentity identity;
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return identity;
+    identity.known = true;
+    identity.volume = static_cast<uint64_t>(status.st_dev);
+    identity.index = static_cast<uint64_t>(status.st_ino);
+    return identity;
+}
+
+std::string LastSystemError() { return errno ? std::strerror(errno) : ""; }
+
+std::string ShownText(const std::string& windows1252) { return Windows1252ToUtf8(windows1252); }
 
 SourceFile::~SourceFile() {
     if (handle >= 0) close(static_cast<int>(handle));
@@ -54,13 +120,20 @@ void TemporaryOutput::Discard() {
     handle = -1;
     if (!path.empty()) unlink(path.c_str());
     path.clear();
+    SetUnfinishedOutput("");
 }
 
 bool TemporaryOutput::Create(const std::string& output) {
     size_t slash = output.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
     std::string pattern = folder + (slash == std::string::npos ? "/" : "") + "pakXXXXXX.tmp";
-    int fd = mkstemps(&pattern[0], 4);
+    WatchStoppingSignals();
+    int fd;
+    {
+        StoppingSignalsHeld held;  // no moment where the file exists and is not watched
+        fd = mkstemps(&pattern[0], 4);
+        if (fd >= 0) SetUnfinishedOutput(pattern);
+    }
     if (fd < 0) return false;
     handle = fd;
     path = pattern;
@@ -91,8 +164,11 @@ bool TemporaryOutput::WriteAt(uint64_t offset, const void* bytes, size_t size) {
 bool TemporaryOutput::MoveTo(const std::string& output) {
     int fd = static_cast<int>(handle);
     handle = -1;
-    if (close(fd) != 0 || rename(path.c_str(), output.c_str()) != 0) return false;
+    if (close(fd) != 0) return false;
+    StoppingSignalsHeld held;
+    if (rename(path.c_str(), output.c_str()) != 0) return false;
     path.clear();
+    SetUnfinishedOutput("");
     return true;
 }
 

@@ -18,17 +18,24 @@ const size_t kLargestProjectFile = 1 << 24;
 
 std::string ReadProjectFile(const std::string& path) {
     std::string text;
-    if (!ReadSmallFile(path, kLargestProjectFile, &text))
-        throw PackError("cannot read the project file \"" + path + "\"");
-    return text;
+    switch (ReadSmallFile(path, kLargestProjectFile, &text)) {
+        case SmallFileRead::Read: return text;
+        case SmallFileRead::TooLarge:
+            throw PackError("the project file \"" + path + "\" is larger than 16 MiB; "
+                            "a project file is a short text");
+        default: throw PackError("cannot read the project file \"" + path + "\"");
+    }
 }
 
 void Pack(const std::string& projectPath, const std::string& output) {
+    if (IdentifyPath(output) == IdentifyPath(projectPath))
+        throw PackError("the output \"" + output + "\" is the project file; name another output");
     PackProject project = ParseProjectText(ReadProjectFile(projectPath), projectPath);
     // Relative sources are relative to the project file's own folder.
     std::string projectFolder = FolderOfFile(projectPath);
-    if (projectFolder.empty()) throw PackError("cannot read the project file \"" + projectPath + "\"");
-    std::vector<PackedFile> files = CollectFiles(project, projectFolder);
+    if (projectFolder.empty())
+        throw PackError("cannot read the project file \"" + projectPath + "\"");
+    std::vector<PackedFile> files = CollectFiles(project, projectFolder, output);
     uint64_t outputSize = WriteSetupProgram(project, files, output);
     uint64_t payload = 0;
     for (const PackedFile& file : files) payload += file.size;

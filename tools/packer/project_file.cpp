@@ -121,7 +121,7 @@ void ProjectReader::ReadLine(const std::string& line, int number) {
         if (key == kOptionKeys[i]) return StoreOption(i, value);
     if (key == "Version" || key == "Publisher" || key == "Copyright")
         return StorePublisherText(key, InWindows1252(value));
-    throw PackError(where + ": unknown key \"" + InWindows1252(key) + "\"");
+    throw PackError(where + ": unknown key \"" + ShownText(InWindows1252(key)) + "\"");
 }
 
 void ProjectReader::MarkSeen(const std::string& key) {
@@ -138,7 +138,8 @@ std::string CheckText(TextRule rule, const std::string& value) {
             // The shortcut is "<AppName>.lnk": that whole name must be a Windows name.
             std::string problem = CheckWindowsName(value);
             if (problem.empty()) problem = CheckWindowsName(value + ".lnk");
-            return problem.empty() ? "" : "names the shortcut and the uninstall key; it has " + problem;
+            if (problem.empty()) return "";
+            return "names the shortcut and the uninstall key; it has " + problem;
         }
         case TextRule::RelativeFolder: {
             std::string problem = CheckRelativeFolder(value);
@@ -162,7 +163,7 @@ void ProjectReader::StoreText(const TextKey& key, const std::string& written) {
     if (value.size() >= kPathSize)
         throw PackError(where + ": " + key.name + " is longer than 259 characters");
     std::string problem = CheckText(key.rule, value);
-    if (!problem.empty()) throw PackError(where + ": " + key.name + " " + problem);
+    if (!problem.empty()) throw PackError(where + ": " + key.name + " " + ShownText(problem));
     char* slot = project.description.*key.slot;
     std::memcpy(slot, value.c_str(), value.size() + 1);
 }
@@ -201,8 +202,8 @@ void ProjectReader::StoreSource(const std::string& value, bool wholeFolder) {
     SourceLine source;
     std::string written = Trim(value.substr(0, bar));
     source.source = SourcePathFromProject(written, utf8);
-    source.destination = bar == std::string::npos ? ""
-                                                  : WithBackslashes(InWindows1252(Trim(value.substr(bar + 1))));
+    if (bar != std::string::npos)
+        source.destination = WithBackslashes(InWindows1252(Trim(value.substr(bar + 1))));
     source.wholeFolder = wholeFolder;
     source.where = where;
     if (written.empty()) throw PackError(where + ": no source path");
@@ -225,17 +226,63 @@ PackProject ProjectReader::Finish() {
 
 }  // namespace
 
-PackProject ParseProjectText(const std::string& text, const std::string& name) {
-    std::string body = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
-    ProjectReader reader(name, IsUtf8(body));
+namespace {
+
+// The line that holds byte `offset`, counting LF, CR LF and a lone CR as line ends.
+int LineOf(const std::string& text, size_t offset) {
+    int line = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// What the text cannot be read as, before any line is: a UTF-16 file (as editors save
+// "Unicode"), a NUL byte, or a file marked UTF-8 that is not.
+void CheckEncoding(const std::string& text, bool markedUtf8, const std::string& name) {
+    // With its mark, or without one: a first character of ASCII followed or led by NUL.
+    const bool utf16 = StartsWith(text, "\xFF\xFE") || StartsWith(text, "\xFE\xFF") ||
+                       (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+    if (utf16) throw PackError(name + ": the file is UTF-16; save it as UTF-8");
+    const std::string body = markedUtf8 ? text.substr(3) : text;
+    const size_t skipped = markedUtf8 ? 3 : 0;
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        throw PackError(name + ":" + std::to_string(LineOf(text, nul)) +
+                        ": a NUL byte; a project file is text (UTF-8 or Windows-1252)");
+    size_t invalid = FirstInvalidUtf8(body);
+    if (markedUtf8 && invalid != std::string::npos)
+        throw PackError(name + ":" + std::to_string(LineOf(text, skipped + invalid)) +
+                        ": a byte that is not UTF-8, in a file marked as UTF-8");
+}
+
+// Lines end with LF, CR LF or a lone CR, as editors on any system write them.
+std::vector<std::string> SplitLines(const std::string& body) {
+    std::vector<std::string> lines;
     size_t start = 0;
-    for (int number = 1; start <= body.size(); ++number) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
-        std::string line = body.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        reader.ReadLine(line, number);
-        start = end + 1;
+    while (true) {
+        size_t end = body.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(body.substr(start));
+            return lines;
+        }
+        lines.push_back(body.substr(start, end - start));
+        start = end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
+}
+
+}  // namespace
+
+PackProject ParseProjectText(const std::string& text, const std::string& name) {
+    const bool marked = StartsWith(text, "\xEF\xBB\xBF");
+    CheckEncoding(text, marked, name);
+    const std::string body = marked ? text.substr(3) : text;
+    ProjectReader reader(name, marked || FirstInvalidUtf8(body) == std::string::npos);
+    int number = 0;
+    for (const std::string& line : SplitLines(body)) reader.ReadLine(line, ++number);
     return reader.Finish();
 }

@@ -37,6 +37,8 @@ struct PackProject {
     std::vector<SourceLine> sources;
 };
 
-// Reads the project text (UTF-8 or Windows-1252); `name` is used in messages.
-// Throws PackError on any missing, repeated, unknown or unusable entry.
+// Reads the project text: UTF-8 when it is marked so (it must then be UTF-8 throughout)
+// or when it is well-formed UTF-8, else Windows-1252. `name` is used in messages.
+// Throws PackError on a UTF-16 text, a NUL byte, and any missing, repeated, unknown or
+// unusable entry.
 PackProject ParseProjectText(const std::string& text, const std::string& name);

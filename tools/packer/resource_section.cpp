@@ -10,7 +10,8 @@
 
 namespace {
 
-
+// The root table (the types) opens the section; the tables below it follow.
+const size_t kRootTableOffset = 0;
 
 struct Leaf {
     const NewResource* resource;
@@ -23,8 +24,10 @@ using LanguageTable = std::map<uint16_t, Leaf>;
 using NameTable = std::map<ResourceKey, LanguageTable>;
 using TypeTable = std::map<ResourceKey, NameTable>;
 
-size_t TableSize(size_t entries) { return 16 + 8 * entries; }
+size_t TableSize(size_t entries) { return kTableHeaderSize + kTableEntrySize * entries; }
 
+// Lays out the section in phases, each placing one kind of part after the previous ones,
+// then writes the head: tables, strings, data entries and the in-memory resources' bytes.
 class SectionBuilder {
 public:
     SectionBuilder(TypeTable* tree, uint32_t rva) : tree(tree), rva(rva) {}
@@ -33,10 +36,19 @@ public:
 private:
     void PlaceTables();
     void PlaceStrings();
+    void PlaceDataEntries();
+    bool MarkStreamed(const std::vector<const NewResource*>& streamed);
+    uint64_t PlaceInMemoryData();
+    uint64_t PlaceStreamedData(uint64_t data, std::vector<uint64_t>* offsets);
+    void WriteTables();
+    void WriteStrings();
+    void WriteDataEntries();
     uint32_t StringOffset(const ResourceKey& key) const { return strings.at(key.name); }
     template <typename Table>
     void WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets, bool leaves);
-    uint32_t KeyField(const ResourceKey& key) const { return key.named ? 0x80000000u | StringOffset(key) : key.id; }
+    uint32_t KeyField(const ResourceKey& key) const {
+        return key.named ? kResourceNamedKey | StringOffset(key) : key.id;
+    }
     uint32_t KeyField(uint16_t language) const { return language; }
     static bool IsNamed(const ResourceKey& key) { return key.named; }
     static bool IsNamed(uint16_t) { return false; }
@@ -44,15 +56,16 @@ private:
     TypeTable* tree;
     uint32_t rva;
     size_t end = 0;
-    size_t rootOffset = 0;
-    std::map<ResourceKey, size_t> nameTableOffsets;                      // per type
+    std::vector<Leaf*> leaves;                                              // in directory order
+    std::vector<Leaf*> streamedLeaves;                                      // in streaming order
+    std::map<ResourceKey, size_t> nameTableOffsets;                         // per type
     std::map<std::pair<ResourceKey, ResourceKey>, size_t> languageOffsets;  // per type and name
     std::map<std::u16string, uint32_t> strings;
     std::vector<uint8_t> out;
 };
 
 void SectionBuilder::PlaceTables() {
-    end = TableSize(tree->size());
+    end = kRootTableOffset + TableSize(tree->size());
     for (auto& type : *tree) {
         nameTableOffsets[type.first] = end;
         end += TableSize(type.second.size());
@@ -78,62 +91,79 @@ void SectionBuilder::PlaceStrings() {
     end = AlignUp(end, 4);
 }
 
-// Named entries first; std::map already keeps Windows' order (see ResourceKey's operator<).
-template <typename Table>
-void SectionBuilder::WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets, bool leaves) {
-    uint32_t named = 0, numbered = 0;
-    for (auto& entry : table) (IsNamed(entry.first) ? named : numbered)++;
-    WriteLittleEndian16(&out[at + 12], named);
-    WriteLittleEndian16(&out[at + 14], numbered);
-    size_t i = 0;
-    for (auto& entry : table) {
-        WriteLittleEndian32(&out[at + 16 + 8 * i], KeyField(entry.first));
-        WriteLittleEndian32(&out[at + 20 + 8 * i], static_cast<uint32_t>(targets[i]) | (leaves ? 0 : 0x80000000u));
-        ++i;
-    }
-}
-
-bool SectionBuilder::Build(ResourceSectionLayout* layout, const std::vector<const NewResource*>& streamed) {
-    PlaceTables();
-    PlaceStrings();
-    std::vector<Leaf*> leaves;
+// One 16-byte data entry per resource: its RVA, size and code page.
+void SectionBuilder::PlaceDataEntries() {
     for (auto& type : *tree)
         for (auto& name : type.second)
             for (auto& language : name.second) leaves.push_back(&language.second);
     for (Leaf* leaf : leaves) {
         leaf->entryOffset = end;
-        end += 16;
+        end += kDataEntryLength;
     }
-    // Data: every in-memory resource, then the streamed ones in their order.
-    std::vector<Leaf*> streamedLeaves(streamed.size());
+}
+
+// The bytes of every resource that is not streamed, each on an 8-byte boundary; returns
+// where they end.
+uint64_t SectionBuilder::PlaceInMemoryData() {
     uint64_t data = end;
     for (Leaf* leaf : leaves) {
-        auto at = std::find(streamed.begin(), streamed.end(), leaf->resource);
-        if (at != streamed.end()) {
-            leaf->streamed = true;
-            streamedLeaves[at - streamed.begin()] = leaf;
-            continue;
-        }
+        if (leaf->streamed) continue;
         data = AlignUp(data, 8);
         leaf->dataOffset = data;
         data += leaf->size;
     }
-    const uint64_t head = AlignUp(data, 8);
-    layout->streamedOffsets.clear();
-    for (Leaf* leaf : streamedLeaves) {
-        if (!leaf) return false;  // two streamed resources under one key
-        data = AlignUp(data, 8);
-        leaf->dataOffset = data;
-        layout->streamedOffsets.push_back(data);
-        data += leaf->size;
-    }
-    const uint64_t total = data;
-    if (rva + total > 0xFFFFFFFFu) return false;
+    return data;
+}
 
-    out.assign(static_cast<size_t>(head), 0);
+// Finds the streamed resources' leaves, in their given order.
+bool SectionBuilder::MarkStreamed(const std::vector<const NewResource*>& streamed) {
+    streamedLeaves.assign(streamed.size(), nullptr);
+    for (Leaf* leaf : leaves) {
+        auto at = std::find(streamed.begin(), streamed.end(), leaf->resource);
+        if (at == streamed.end()) continue;
+        leaf->streamed = true;
+        streamedLeaves[at - streamed.begin()] = leaf;
+    }
+    // Two streamed resources under one key leave a gap.
+    return std::find(streamedLeaves.begin(), streamedLeaves.end(), nullptr) == streamedLeaves.end();
+}
+
+// The streamed resources after everything else, each on an 8-byte boundary; returns where
+// they end.
+uint64_t SectionBuilder::PlaceStreamedData(uint64_t data, std::vector<uint64_t>* offsets) {
+    offsets->clear();
+    for (Leaf* leaf : streamedLeaves) {
+        data = AlignUp(data, 8);
+        leaf->dataOffset = data;
+        offsets->push_back(data);
+        data += leaf->size;
+    }
+    return data;
+}
+
+// Named entries first; std::map already keeps Windows' order (see ResourceKey's operator<).
+template <typename Table>
+void SectionBuilder::WriteTable(size_t at, const Table& table, const std::vector<size_t>& targets,
+                                bool leaves) {
+    uint32_t named = 0, numbered = 0;
+    for (auto& entry : table) (IsNamed(entry.first) ? named : numbered)++;
+    WriteLittleEndian16(&out[at + kTableNamedCount], named);
+    WriteLittleEndian16(&out[at + kTableIdCount], numbered);
+    size_t i = 0;
+    for (auto& entry : table) {
+        const uint32_t target =
+            static_cast<uint32_t>(targets[i]) | (leaves ? 0 : kResourceSubtable);
+        const size_t place = at + kTableHeaderSize + kTableEntrySize * i;
+        WriteLittleEndian32(&out[place + kTableEntryKey], KeyField(entry.first));
+        WriteLittleEndian32(&out[place + kTableEntryTarget], target);
+        ++i;
+    }
+}
+
+void SectionBuilder::WriteTables() {
     std::vector<size_t> targets;
     for (auto& type : *tree) targets.push_back(nameTableOffsets[type.first]);
-    WriteTable(rootOffset, *tree, targets, false);
+    WriteTable(kRootTableOffset, *tree, targets, false);
     for (auto& type : *tree) {
         targets.clear();
         for (auto& name : type.second) targets.push_back(languageOffsets[{type.first, name.first}]);
@@ -144,17 +174,41 @@ bool SectionBuilder::Build(ResourceSectionLayout* layout, const std::vector<cons
             WriteTable(languageOffsets[{type.first, name.first}], name.second, targets, true);
         }
     }
+}
+
+void SectionBuilder::WriteStrings() {
     for (auto& text : strings) {
         WriteLittleEndian16(&out[text.second], static_cast<uint32_t>(text.first.size()));
-        for (size_t i = 0; i < text.first.size(); ++i) WriteLittleEndian16(&out[text.second + 2 + 2 * i], text.first[i]);
+        for (size_t i = 0; i < text.first.size(); ++i)
+            WriteLittleEndian16(&out[text.second + 2 + 2 * i], text.first[i]);
     }
+}
+
+void SectionBuilder::WriteDataEntries() {
     for (Leaf* leaf : leaves) {
-        WriteLittleEndian32(&out[leaf->entryOffset], static_cast<uint32_t>(rva + leaf->dataOffset));
-        WriteLittleEndian32(&out[leaf->entryOffset + 4], static_cast<uint32_t>(leaf->size));
-        WriteLittleEndian32(&out[leaf->entryOffset + 8], leaf->resource->codePage);
+        uint8_t* entry = &out[leaf->entryOffset];
+        WriteLittleEndian32(entry + kDataEntryRva, static_cast<uint32_t>(rva + leaf->dataOffset));
+        WriteLittleEndian32(entry + kDataEntrySize, static_cast<uint32_t>(leaf->size));
+        WriteLittleEndian32(entry + kDataEntryCodePage, leaf->resource->codePage);
         if (!leaf->streamed)
-            std::copy(leaf->resource->bytes.begin(), leaf->resource->bytes.end(), out.begin() + leaf->dataOffset);
+            std::copy(leaf->resource->bytes.begin(), leaf->resource->bytes.end(),
+                      out.begin() + leaf->dataOffset);
     }
+}
+
+bool SectionBuilder::Build(ResourceSectionLayout* layout,
+                           const std::vector<const NewResource*>& streamed) {
+    PlaceTables();
+    PlaceStrings();
+    PlaceDataEntries();
+    if (!MarkStreamed(streamed)) return false;
+    const uint64_t head = AlignUp(PlaceInMemoryData(), 8);
+    const uint64_t total = PlaceStreamedData(head, &layout->streamedOffsets);
+    if (rva + total > 0xFFFFFFFFu) return false;
+    out.assign(static_cast<size_t>(head), 0);
+    WriteTables();
+    WriteStrings();
+    WriteDataEntries();
     layout->head.swap(out);
     layout->totalSize = total;
     return true;
@@ -167,11 +221,13 @@ bool LayOutResourceSection(const std::vector<NewResource>& resources,
                            ResourceSectionLayout* layout) {
     TypeTable tree;
     for (const NewResource& resource : resources)
-        tree[resource.type][resource.name][resource.language] = Leaf{&resource, resource.bytes.size()};
+        tree[resource.type][resource.name][resource.language] =
+            Leaf{&resource, resource.bytes.size()};
     std::vector<const NewResource*> streamedOrder;
     for (const StreamedResource& one : streamed) {
         if (one.size > 0xFFFFFFFFu) return false;
-        tree[one.resource.type][one.resource.name][one.resource.language] = Leaf{&one.resource, one.size};
+        const NewResource& r = one.resource;
+        tree[r.type][r.name][r.language] = Leaf{&r, one.size};
         streamedOrder.push_back(&one.resource);
     }
     SectionBuilder builder(&tree, sectionRva);

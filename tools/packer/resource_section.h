@@ -1,6 +1,6 @@
 // Laying out a new resource section: the directory in Windows' order, the name strings,
-// the data entries, then the resources' bytes, with the streamed ones (the payload, then
-// what is computed while it streams) last, so their bytes can be written after the rest.
+// the data entries, then the resources' bytes, with the streamed ones (those too large to
+// hold, or computed while others stream) last, so their bytes can be written after the rest.
 #pragma once
 
 #include <cstdint>

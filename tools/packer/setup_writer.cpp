@@ -2,7 +2,8 @@
 // new resource section starts at a file offset that is a multiple of 4096, so that the
 // loader can map the payload straight from the file instead of copying it (Wine copies any
 // section whose offset is not page-aligned into private memory). The relocations follow it.
-// The payload streams from the sources through one bounded buffer.
+// The description is written row by row and the payload streams from the sources through
+// one bounded buffer, so memory grows with the file count only, never with the bytes.
 #include "setup_writer.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "file_digest.h"
 #include "file_system.h"
 #include "little_endian.h"
+#include "payload_ceiling.h"
 #include "resource_names.h"
 #include "resource_section.h"
 #include "setup_description_format.h"
@@ -82,7 +84,8 @@ public:
     }
     void PadTo(uint64_t offset) {
         static const uint8_t kZeros[4096] = {};
-        while (written < offset) Write(kZeros, static_cast<size_t>(std::min<uint64_t>(offset - written, sizeof kZeros)));
+        while (written < offset)
+            Write(kZeros, static_cast<size_t>(std::min<uint64_t>(offset - written, sizeof kZeros)));
     }
     uint64_t Size() const { return written; }
     void Finish(size_t checksumOffset) {
@@ -93,7 +96,11 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() { throw PackError("cannot write the output " + Quoted(output)); }
+    [[noreturn]] void Fail() {
+        const std::string reason = LastSystemError();
+        throw PackError("cannot write the output " + Quoted(output) +
+                        (reason.empty() ? "" : ": " + reason));
+    }
     std::string output;
     TemporaryOutput file;
     ImageChecksum checksum;
@@ -105,53 +112,71 @@ bool AppendToString(void* context, const void* bytes, size_t size) {
     return true;
 }
 
-std::string ComposeDescription(const SetupDescription& description, const std::vector<PackedFile>& files) {
-    TList<FileEntry> rows;
-    for (const PackedFile& file : files) {
-        FileEntry row = {};
-        file.name.copy(row.name, kPathSize - 1);
-        file.folder.copy(row.folder, kPathSize - 1);
-        row.size = file.size;
-        if (!rows.Append(&row)) throw PackError("not enough memory for the file table");
+// The description goes straight from the file list into the output, row by row: a table of
+// many files is never held whole in memory. Its digest is taken on the way.
+class DescriptionWriter {
+public:
+    explicit DescriptionWriter(ImageOutput* image) : image(image) {}
+    uint64_t Write(const SetupDescription& description, const std::vector<PackedFile>& files) {
+        WriteDescriptionHeadTo(description, static_cast<uint32_t>(files.size()), Sink, this);
+        for (const PackedFile& file : files) {
+            FileEntry row = {};
+            file.name.copy(row.name, kPathSize - 1);
+            file.folder.copy(row.folder, kPathSize - 1);
+            row.size = file.size;
+            WriteDescriptionRowTo(row, Sink, this);
+        }
+        WriteDescriptionTailTo(description, Sink, this);
+        return digest.Digest();
     }
-    std::string bytes;
-    WriteSetupDescriptionTo(description, rows, AppendToString, &bytes);
-    return bytes;
-}
+
+private:
+    static bool Sink(void* context, const void* bytes, size_t size) {
+        DescriptionWriter* writer = static_cast<DescriptionWriter*>(context);
+        writer->image->Write(bytes, size);  // throws when the output cannot take them
+        writer->digest.Add(bytes, size);
+        return true;
+    }
+    ImageOutput* image;
+    FileDigestStream digest;
+};
 
 StubImage ReadStub() {
     StubImage stub;
     std::string problem;
     if (!ReadStubImage(kSetupStub, kSetupStubSize, &stub, &problem))
-        throw PackError("the packer is damaged: its setup program cannot be extended (" + problem + ")");
+        throw PackError("the packer is damaged: its setup program cannot be extended (" + problem +
+                        ")");
     return stub;
 }
 
 NewResource DataResource(const char* name, std::string bytes) {
-    return NewResource{NamedKey(kDataResourceType), NamedKey(name), kNeutralLanguage, 0, std::move(bytes)};
+    return NewResource{NamedKey(kDataResourceType), NamedKey(name), kNeutralLanguage, 0,
+                       std::move(bytes)};
 }
 
 // Resources the packer writes for each setup; the stub's own, if it has any, are left out.
 bool IsWrittenByPacker(const StubResource& own) {
     if (own.type == IdKey(kVersionResourceType)) return true;
     if (!(own.type == NamedKey(kDataResourceType))) return false;
-    return own.name == NamedKey(kPayloadResourceName) || own.name == NamedKey(kDescriptionResourceName) ||
+    return own.name == NamedKey(kPayloadResourceName) ||
+           own.name == NamedKey(kDescriptionResourceName) ||
            own.name == NamedKey(kChecksumTableResourceName);
 }
 
-// The stub's resources byte for byte, except those the packer writes; then the setup
-// description and the version resource of this setup.
-std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProject& project,
-                                          const std::string& description) {
+// The stub's resources byte for byte, except those the packer writes; then the version
+// resource of this setup.
+std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProject& project) {
     std::vector<NewResource> resources;
     for (const StubResource& own : stub.resources) {
         if (IsWrittenByPacker(own)) continue;
         const char* bytes = reinterpret_cast<const char*>(kSetupStub) + own.offset;
-        resources.push_back(NewResource{own.type, own.name, own.language, own.codePage, std::string(bytes, own.size)});
+        resources.push_back(NewResource{own.type, own.name, own.language, own.codePage,
+                                        std::string(bytes, own.size)});
     }
-    resources.push_back(DataResource(kDescriptionResourceName, description));
-    resources.push_back(NewResource{IdKey(kVersionResourceType), IdKey(kVersionResourceId), kVersionLanguage, 0,
-                                    ComposeVersionResource(project.description.DisplayName, project.publisherInfo)});
+    resources.push_back(NewResource{
+        IdKey(kVersionResourceType), IdKey(kVersionResourceId), kVersionLanguage, 0,
+        ComposeVersionResource(project.description.DisplayName, project.publisherInfo)});
     return resources;
 }
 
@@ -159,7 +184,8 @@ std::vector<NewResource> ResourcesOfSetup(const StubImage& stub, const PackProje
 // file must still have the size it had when checked.
 uint64_t StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uint8_t>* buffer) {
     SourceFile source;
-    if (!source.Open(file.source)) throw PackError("cannot read the source file " + Quoted(file.source));
+    if (!source.Open(file.source))
+        throw PackError("cannot read the source file " + Quoted(file.source));
     FileDigestStream digest;
     uint64_t copied = 0;
     while (true) {
@@ -176,7 +202,8 @@ uint64_t StreamFile(const PackedFile& file, ImageOutput* output, std::vector<uin
     return digest.Digest();
 }
 
-std::string ComposeChecksumTable(const CarriedDigests& carried, const std::vector<uint64_t>& fileDigests) {
+std::string ComposeChecksumTable(const CarriedDigests& carried,
+                                 const std::vector<uint64_t>& fileDigests) {
     std::string bytes;
     WriteChecksumTableTo(carried, fileDigests.data(), static_cast<uint32_t>(fileDigests.size()),
                          AppendToString, &bytes);
@@ -186,7 +213,8 @@ std::string ComposeChecksumTable(const CarriedDigests& carried, const std::vecto
 // The uninstaller the setup program carries (and installs as uninst.exe).
 const StubResource& CarriedUninstaller(const StubImage& stub) {
     for (const StubResource& own : stub.resources)
-        if (own.type == NamedKey(kUninstallerResourceType) && own.name == IdKey(kUninstallerResourceId))
+        if (own.type == NamedKey(kUninstallerResourceType) &&
+            own.name == IdKey(kUninstallerResourceId))
             return own;
     throw PackError("the packer is damaged: its setup program carries no uninstaller");
 }
@@ -209,13 +237,15 @@ OutputPlan PlanOutput(const StubImage& stub, const ResourceSectionLayout& layout
     plan.resourceOffset = AlignUp(resources.rawOffset, kPageSize);
     plan.resourceRawSize = AlignUp(layout.totalSize, stub.fileAlignment);
     uint64_t nextOffset = plan.resourceOffset + plan.resourceRawSize;
-    uint64_t nextAddress = resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
+    uint64_t nextAddress =
+        resources.virtualAddress + AlignUp(layout.totalSize, stub.sectionAlignment);
     for (size_t i = stub.resourceSection + 1; i < stub.sections.size(); ++i) {
         const StubSection& section = stub.sections[i];
         plan.moved.push_back({&section, static_cast<uint32_t>(nextAddress),
                               section.rawSize ? static_cast<uint32_t>(nextOffset) : 0});
         nextOffset += section.rawSize;
-        nextAddress += AlignUp(section.virtualSize ? section.virtualSize : section.rawSize, stub.sectionAlignment);
+        const uint32_t extent = section.virtualSize ? section.virtualSize : section.rawSize;
+        nextAddress += AlignUp(extent, stub.sectionAlignment);
     }
     plan.imageSize = nextAddress;
     plan.fileSize = nextOffset;
@@ -225,6 +255,35 @@ OutputPlan PlanOutput(const StubImage& stub, const ResourceSectionLayout& layout
     return plan;
 }
 
+void WriteSectionField(std::vector<uint8_t>* head, const StubSection& section, size_t field,
+                       uint32_t value) {
+    WriteLittleEndian32(&(*head)[section.headerOffset + field], value);
+}
+
+// The resource section takes its new sizes, a new place in the file, and read-only access.
+void RewriteResourceSection(std::vector<uint8_t>* head, const StubSection& resources,
+                            const ResourceSectionLayout& layout, const OutputPlan& plan) {
+    const auto field = [&](size_t offset, uint64_t value) {
+        WriteSectionField(head, resources, offset, static_cast<uint32_t>(value));
+    };
+    field(kSectionVirtualSize, layout.totalSize);
+    field(kSectionRawSize, plan.resourceRawSize);
+    field(kSectionRawOffset, plan.resourceOffset);
+    WriteSectionField(head, resources, kSectionCharacteristics, kReadOnlyDataSection);
+}
+
+// The sections behind the resources move; the relocation directory follows its section.
+void RewriteMovedSections(std::vector<uint8_t>* head, size_t optional, const OutputPlan& plan) {
+    const size_t relocations = optional + kOptionalDirectories +
+                               kDirectoryRelocations * kDirectoryEntrySize + kDirectoryRva;
+    for (const MovedSection& moved : plan.moved) {
+        WriteSectionField(head, *moved.section, kSectionVirtualAddress, moved.newVirtualAddress);
+        WriteSectionField(head, *moved.section, kSectionRawOffset, moved.newRawOffset);
+        if (moved.section->virtualAddress == ReadLittleEndian32(&(*head)[relocations]))
+            WriteLittleEndian32(&(*head)[relocations], moved.newVirtualAddress);
+    }
+}
+
 // The stub's bytes before its resources, with every header field the new layout changes;
 // the checksum is left zero until the whole file is known.
 std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSectionLayout& layout,
@@ -232,25 +291,57 @@ std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSection
     const StubSection& resources = stub.sections[stub.resourceSection];
     std::vector<uint8_t> head(kSetupStub, kSetupStub + resources.rawOffset);
     const size_t optional = stub.optionalHeaderOffset;
-    const size_t relocations = optional + kOptionalDirectories + kDirectoryRelocations * 8;
-    WriteLittleEndian32(&head[resources.headerOffset + 8], static_cast<uint32_t>(layout.totalSize));
-    WriteLittleEndian32(&head[resources.headerOffset + 16], static_cast<uint32_t>(plan.resourceRawSize));
-    WriteLittleEndian32(&head[resources.headerOffset + 20], static_cast<uint32_t>(plan.resourceOffset));
-    for (const MovedSection& section : plan.moved) {
-        WriteLittleEndian32(&head[section.section->headerOffset + 12], section.newVirtualAddress);
-        WriteLittleEndian32(&head[section.section->headerOffset + 20], section.newRawOffset);
-        if (section.section->virtualAddress == ReadLittleEndian32(&head[relocations]))
-            WriteLittleEndian32(&head[relocations], section.newVirtualAddress);
-    }
-    WriteLittleEndian32(&head[optional + kOptionalDirectories + kDirectoryResource * 8 + 4],
-                        static_cast<uint32_t>(layout.totalSize));
+    RewriteResourceSection(&head, resources, layout, plan);
+    RewriteMovedSections(&head, optional, plan);
+    const size_t resourceSize =
+        kOptionalDirectories + kDirectoryResource * kDirectoryEntrySize + kDirectorySize;
+    WriteLittleEndian32(&head[optional + resourceSize], static_cast<uint32_t>(layout.totalSize));
     WriteLittleEndian32(&head[optional + kOptionalSizeOfImage],
                         static_cast<uint32_t>(plan.imageSize));
     uint32_t initialized = ReadLittleEndian32(&head[optional + kOptionalSizeOfInitializedData]);
     WriteLittleEndian32(&head[optional + kOptionalSizeOfInitializedData],
-                        static_cast<uint32_t>(initialized - resources.rawSize + plan.resourceRawSize));
+                        static_cast<uint32_t>(initialized - resources.rawSize +
+                                              plan.resourceRawSize));
     WriteLittleEndian32(&head[optional + kOptionalCheckSum], 0);
     return head;
+}
+
+// The resources written after the section's head, in this order: the description, whose
+// digest the checksum table holds, then the payload, whose digests are taken as it streams.
+enum StreamedPart : size_t { kStreamedDescription, kStreamedPayload, kStreamedChecksums };
+
+std::vector<StreamedResource> StreamedResources(const std::vector<PackedFile>& files) {
+    const uint32_t count = static_cast<uint32_t>(files.size());
+    uint64_t payloadSize = 0;
+    for (const PackedFile& file : files) payloadSize += file.size;
+    return {{DataResource(kDescriptionResourceName, ""), SetupDescriptionSize(count)},
+            {DataResource(kPayloadResourceName, ""), payloadSize},
+            {DataResource(kChecksumTableResourceName, ""), ChecksumTableSize(count)}};
+}
+
+// The setup program maps its whole image and copies the file table into a list: both must
+// fit what a 32-bit process can hold beside Windows' own libraries.
+void CheckSetupMemory(const OutputPlan& plan, uint64_t descriptionSize) {
+    const uint64_t needed = plan.imageSize + descriptionSize;
+    if (needed > kSetupMemoryCeiling)
+        throw PackError("the setup would need " + std::to_string(needed) +
+                        " bytes of memory (its image and a copy of its file table); a 32-bit "
+                        "setup program can load at most " + std::to_string(kSetupMemoryCeiling));
+}
+
+std::vector<uint64_t> StreamPayload(const std::vector<PackedFile>& files, ImageOutput* image) {
+    std::vector<uint8_t> buffer(kCopyBufferSize);
+    std::vector<uint64_t> digests;
+    digests.reserve(files.size());
+    for (const PackedFile& file : files) digests.push_back(StreamFile(file, image, &buffer));
+    return digests;
+}
+
+void WriteMovedSections(const OutputPlan& plan, ImageOutput* image) {
+    for (const MovedSection& section : plan.moved) {
+        image->PadTo(section.newRawOffset);
+        image->Write(kSetupStub + section.section->rawOffset, section.section->rawSize);
+    }
 }
 
 }  // namespace
@@ -258,42 +349,34 @@ std::vector<uint8_t> ComposeHeaders(const StubImage& stub, const ResourceSection
 uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedFile>& files,
                            const std::string& output) {
     const StubImage stub = ReadStub();
-    uint64_t payloadSize = 0;
-    for (const PackedFile& file : files) payloadSize += file.size;
-    const std::string description = ComposeDescription(project.description, files);
-    const uint32_t count = static_cast<uint32_t>(files.size());
-    const StubResource& uninstaller = CarriedUninstaller(stub);
-    const CarriedDigests carried = {FileDigest(description.data(), description.size()),
-                                    FileDigest(kSetupStub + uninstaller.offset, uninstaller.size)};
-
-    // The payload, then the checksum table, whose digests are taken as the payload streams.
-    const std::vector<StreamedResource> streamed = {
-        {DataResource(kPayloadResourceName, ""), payloadSize},
-        {DataResource(kChecksumTableResourceName, ""), ChecksumTableSize(count)}};
+    const std::vector<StreamedResource> streamed = StreamedResources(files);
     ResourceSectionLayout layout;
-    if (!LayOutResourceSection(ResourcesOfSetup(stub, project, description), streamed,
+    if (!LayOutResourceSection(ResourcesOfSetup(stub, project), streamed,
                                stub.sections[stub.resourceSection].virtualAddress, &layout))
         throw PackError("the payload is too large for a 32-bit setup program");
     const OutputPlan plan = PlanOutput(stub, layout);
+    CheckSetupMemory(plan, streamed[kStreamedDescription].size);
     const std::vector<uint8_t> head = ComposeHeaders(stub, layout, plan);
+    const StubResource& uninstaller = CarriedUninstaller(stub);
 
     ImageOutput image(output);
     image.Write(head.data(), head.size());
     image.PadTo(plan.resourceOffset);
     image.Write(layout.head.data(), layout.head.size());
-    std::vector<uint8_t> buffer(kCopyBufferSize);
-    std::vector<uint64_t> digests;
-    digests.reserve(files.size());
-    for (const PackedFile& file : files) digests.push_back(StreamFile(file, &image, &buffer));
-    const std::string table = ComposeChecksumTable(carried, digests);
-    image.PadTo(plan.resourceOffset + layout.streamedOffsets[1]);
+    const auto placeOf = [&](StreamedPart part) {
+        return plan.resourceOffset + layout.streamedOffsets[part];
+    };
+    image.PadTo(placeOf(kStreamedDescription));
+    DescriptionWriter description(&image);
+    const CarriedDigests carried = {description.Write(project.description, files),
+                                    FileDigest(kSetupStub + uninstaller.offset, uninstaller.size)};
+    image.PadTo(placeOf(kStreamedPayload));
+    const std::string table = ComposeChecksumTable(carried, StreamPayload(files, &image));
+    image.PadTo(placeOf(kStreamedChecksums));
     image.Write(table.data(), table.size());
     image.PadTo(plan.resourceOffset + plan.resourceRawSize);
-    for (const MovedSection& section : plan.moved) {
-        image.PadTo(section.newRawOffset);
-        image.Write(kSetupStub + section.section->rawOffset, section.section->rawSize);
-    }
-    uint64_t size = image.Size();
+    WriteMovedSections(plan, &image);
+    const uint64_t size = image.Size();
     image.Finish(stub.optionalHeaderOffset + kOptionalCheckSum);
     return size;
 }

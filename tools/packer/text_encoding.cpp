@@ -15,7 +15,11 @@ const uint16_t kWindows1252High[32] = {
 // Decodes one UTF-8 sequence at text[*i]; false when it is not well formed.
 bool DecodeUtf8(const std::string& text, size_t* i, uint32_t* code) {
     unsigned char lead = static_cast<unsigned char>(text[*i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+    int extra = lead < 0x80          ? 0
+                : (lead >> 5) == 6   ? 1
+                : (lead >> 4) == 14  ? 2
+                : (lead >> 3) == 30  ? 3
+                                     : -1;
     if (extra < 0 || text.size() - *i <= static_cast<size_t>(extra)) return false;
     *code = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -37,17 +41,49 @@ int Windows1252Byte(uint32_t code) {
     return -1;
 }
 
+// Windows-1252's accented letters as a base letter and a combining accent (U+03xx).
+struct Composed {
+    unsigned char letter;
+    char base;
+    uint16_t accent;
+};
+const Composed kComposed[] = {
+    {0xC0, 'A', 0x300}, {0xC1, 'A', 0x301}, {0xC2, 'A', 0x302}, {0xC3, 'A', 0x303},
+    {0xC4, 'A', 0x308}, {0xC5, 'A', 0x30A}, {0xC7, 'C', 0x327}, {0xC8, 'E', 0x300},
+    {0xC9, 'E', 0x301}, {0xCA, 'E', 0x302}, {0xCB, 'E', 0x308}, {0xCC, 'I', 0x300},
+    {0xCD, 'I', 0x301}, {0xCE, 'I', 0x302}, {0xCF, 'I', 0x308}, {0xD1, 'N', 0x303},
+    {0xD2, 'O', 0x300}, {0xD3, 'O', 0x301}, {0xD4, 'O', 0x302}, {0xD5, 'O', 0x303},
+    {0xD6, 'O', 0x308}, {0xD9, 'U', 0x300}, {0xDA, 'U', 0x301}, {0xDB, 'U', 0x302},
+    {0xDC, 'U', 0x308}, {0xDD, 'Y', 0x301}, {0x8A, 'S', 0x30C}, {0x8E, 'Z', 0x30C},
+    {0x9F, 'Y', 0x308},
+};
+
+// The composed letter of `base` and a combining accent; -1 when Windows-1252 has none.
+// Small letters lie 0x20 above their capitals (0x10 for š and ž, 0x60 for ÿ).
+int ComposedLetter(char base, uint32_t accent) {
+    bool small = base >= 'a' && base <= 'z';
+    char capital = small ? static_cast<char>(base - 0x20) : base;
+    for (const Composed& c : kComposed) {
+        if (c.base != capital || c.accent != accent) continue;
+        if (!small) return c.letter;
+        return c.letter == 0x9F ? 0xFF : c.letter < 0xA0 ? c.letter + 0x10 : c.letter + 0x20;
+    }
+    return -1;
+}
+
+bool IsCombiningAccent(uint32_t code) { return code >= 0x300 && code <= 0x36F; }
+
 uint32_t Windows1252CodePoint(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
 }
 
 }  // namespace
 
-bool IsUtf8(const std::string& text) {
+size_t FirstInvalidUtf8(const std::string& text) {
     uint32_t code;
     for (size_t i = 0; i < text.size();)
-        if (!DecodeUtf8(text, &i, &code)) return false;
-    return true;
+        if (!DecodeUtf8(text, &i, &code)) return i;
+    return std::string::npos;
 }
 
 bool Utf8ToWindows1252(const std::string& utf8, std::string* windows1252) {
@@ -55,6 +91,12 @@ bool Utf8ToWindows1252(const std::string& utf8, std::string* windows1252) {
     uint32_t code;
     for (size_t i = 0; i < utf8.size();) {
         if (!DecodeUtf8(utf8, &i, &code)) return false;
+        if (IsCombiningAccent(code)) {
+            int letter = result.empty() ? -1 : ComposedLetter(result.back(), code);
+            if (letter < 0) return false;
+            result.back() = static_cast<char>(letter);
+            continue;
+        }
         int byte = Windows1252Byte(code);
         if (byte < 0) return false;
         result += static_cast<char>(byte);
@@ -83,6 +125,7 @@ std::string Windows1252ToUtf8(const std::string& windows1252) {
 
 std::u16string Windows1252ToUtf16(const std::string& windows1252) {
     std::u16string result;
-    for (unsigned char byte : windows1252) result += static_cast<char16_t>(Windows1252CodePoint(byte));
+    for (unsigned char byte : windows1252)
+        result += static_cast<char16_t>(Windows1252CodePoint(byte));
     return result;
 }

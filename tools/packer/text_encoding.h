@@ -4,10 +4,12 @@
 
 #include <string>
 
-// True when the whole text is well-formed UTF-8.
-bool IsUtf8(const std::string& text);
+// The offset of the first byte that is not part of well-formed UTF-8; npos when none is.
+size_t FirstInvalidUtf8(const std::string& text);
 
-// Converts well-formed UTF-8 to Windows-1252; false when a character has no such form.
+// Converts well-formed UTF-8 to Windows-1252; false when a character has no such form. A
+// letter followed by a combining accent (as some file systems store names) becomes the
+// composed letter when Windows-1252 has it.
 bool Utf8ToWindows1252(const std::string& utf8, std::string* windows1252);
 
 // Every Windows-1252 byte has a code point (the five unused ones map to C1 controls, as

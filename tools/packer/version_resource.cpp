@@ -62,7 +62,8 @@ std::string FixedInfo(const uint16_t parts[4]) {
     std::string fixed;
     uint32_t high = static_cast<uint32_t>(parts[0]) << 16 | parts[1];
     uint32_t low = static_cast<uint32_t>(parts[2]) << 16 | parts[3];
-    for (uint32_t word : {0xFEEF04BDu, 0x00010000u, high, low, high, low, 0x3Fu, 0u, 0x00040004u, 1u, 0u, 0u, 0u})
+    for (uint32_t word : {0xFEEF04BDu, 0x00010000u, high, low, high, low, 0x3Fu, 0u, 0x00040004u,
+                          1u, 0u, 0u, 0u})
         Append32(&fixed, word);
     return fixed;
 }
@@ -85,5 +86,6 @@ std::string ComposeVersionResource(const std::string& displayName, const Publish
     std::string var = Block("Translation", translation, 4, false, {});
     std::string varInfo = Block("VarFileInfo", "", 0, true, {var});
     std::string fixed = FixedInfo(info.versionParts);
-    return Block("VS_VERSION_INFO", fixed, static_cast<uint32_t>(fixed.size()), false, {stringInfo, varInfo});
+    return Block("VS_VERSION_INFO", fixed, static_cast<uint32_t>(fixed.size()), false,
+                 {stringInfo, varInfo});
 }
