@@ -1,9 +1,9 @@
 // A setup damaged on its way to the user (one byte flipped in a file, in the checksum
 // table, in the description or in the uninstaller it carries; a table that counts other
-// files) never installs damaged bytes: the copy stops with one message that names the file and says the installation
-// program is damaged, nothing claims success, and quitting leaves the disk as it was.
-// The sound setup, and one without a checksum table, install byte for byte. A
-// description that cannot be loaded stops the start with a message.
+// files) never installs damaged bytes: the copy stops with one message that names the
+// file and says the installation program is damaged, nothing claims success, and quitting
+// leaves the disk as it was. The sound setup, and one without a checksum table, install
+// byte for byte. A description that cannot be loaded stops the start with a message.
 #include <gtest/gtest.h>
 
 #include <functional>
