@@ -1,10 +1,10 @@
 // Entry point of the setup program: fills CSetup from the setup description and runs
 // the wizard dialog.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <new>
 
+#include "../common/dll_search.h"
 #include "../common/text.h"
 #include "../engine/setup_description.h"
 #include "../model/globals.h"
@@ -15,8 +15,9 @@
 CSetup g_setup;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictDllSearch();  // before anything can load a DLL from the setup program's folder
     g_hInstance = instance;
-    InitCommonControls();
+    InitCommonControlsAtRunTime();
     LoadSetupDescription(&g_setup);
     FormatText(g_wizardTitle, sizeof g_wizardTitle, "Installation : %s",
                g_setup.SetupStrings.AppName);

@@ -400,7 +400,11 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     CopyText(g_wizardTitle, sizeof g_wizardTitle, kTitle);
     TempFolder folder;
     std::string installDir = std::string(c.installDir) == "*" ? folder / "App" : c.installDir;
-    if (std::string(c.installDir) == "long") installDir = folder.Path() + "\\" + std::string(240 - folder.Path().size(), 'L');
+    // "long<n>": a folder of n characters (240 without a number).
+    if (std::string(c.installDir).compare(0, 4, "long") == 0) {
+        size_t length = c.installDir[4] ? std::stoul(c.installDir + 4) : 240;
+        installDir = folder.Path() + "\\" + std::string(length - folder.Path().size() - 1, 'L');
+    }
     CSetup setup;
     CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
     CopyText(setup.SetupStrings.GroupName, kPathSize, c.group);
@@ -436,6 +440,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ForbiddenCharacter", "C:\\Appli|x", 1, "", kForbidden},
         RefusalCase{"SecondColon", "C:\\Appli:x", 1, "", kForbidden},
         RefusalCase{"TooLongForTheFiles", "long", 1, "", kTooLong},
+        // Its files would fit (233 + 1 + 24 = 258), but its sub-folder (233 + 1 + 15 = 249)
+        // leaves CreateDirectoryA no room for an 8.3 name; 247 is the longest folder it makes.
+        RefusalCase{"SubFolderLeavingNoRoomForAShortName", "long233", 1, "", kTooLong},
+        RefusalCase{"SubFolderOfTheLongestLength", "long231", 1, "", "Pas de fichiers à extraire."},
         RefusalCase{"GroupClimbingOut", "*", 0, "..\\..\\x", kBadGroup},
         RefusalCase{"GroupWithDots", "*", 0, "Groupe\\.", kBadGroup},
         RefusalCase{"GroupWithColon", "*", 0, "a:b", kBadGroup},
