@@ -8,7 +8,8 @@
 
 namespace {
 
-const size_t kArgumentSize = 2 * 260 + 3;  // a doubled 259-character path and its quotes
+// A path of up to 2 x 260 characters (a folder and a name joined), doubled, and its quotes.
+const size_t kArgumentSize = 2 * 2 * 260 + 3;
 
 // Characters that end or split an unquoted argument in the command interpreter.
 bool NeedsQuotes(const char* path) {

@@ -206,9 +206,10 @@ TEST(RunInstallation, AProgressDialogThatCannotBeShownIsAFailedCopy) {
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
-// A SetupDir that refuses the log file (on a CD, a read-only share; here a folder that
-// is not there): the log goes through the temporary folder and is deleted there too.
-TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
+// A SetupDir that takes no file (a CD, a read-only share; here a folder that is not
+// there) changes nothing: the log is embedded from memory, and no file of it is left in
+// the temporary folder either.
+TEST(RunInstallation, ASetupDirThatTakesNoFileNeedsNoLogFile) {
     Installation setup(3);
     std::string temp = setup.folder / "tmp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
@@ -223,9 +224,10 @@ TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
     EXPECT_EQ(kNothing, Entries(temp));
 }
 
-// Nowhere to write the log: one message says so with the system's reason, the wizard's
-// answer is 0 (no success page), and no entry is registered for an uninstaller without log.
-TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegistered) {
+// The log cannot be embedded (under Wine the resource update writes through the temporary
+// folder, here absent): one message says so with the system's reason, the wizard's answer
+// is 0 (no success page), and no entry is registered for an uninstaller without log.
+TEST(RunInstallation, ALogThatCannotBeEmbeddedIsReportedAndNothingRegistered) {
     Installation setup(2);
     setup.setupDir = setup.folder / "absent";
     HostRun run = RunHost(setup.Host(), setup.Job(), {}, setup.folder / "absent too");
@@ -234,7 +236,7 @@ TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegiste
     EXPECT_EQ(0, run.result);
     ASSERT_EQ(1u, run.boxes.size());
     EXPECT_EQ(kTitle, run.boxes[0].caption);
-    const std::string step = "On ne peut pas créer un fichier log.\n\n";
+    const std::string step = "On ne peut pas enregistrer la liste des fichiers installés dans :\n";
     EXPECT_EQ(step, run.boxes[0].text.substr(0, step.size()));
     EXPECT_GT(run.boxes[0].text.size(), step.size());  // the system's reason follows
     std::string log;

@@ -22,8 +22,10 @@ std::vector<std::string> SelfDeleteBatches() {
     HANDLE search = FindFirstFileA((parent + "ds1?????").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return found;
     do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            found.push_back(parent + data.cFileName + "\\" + data.cFileName + ".bat");
+        const std::string batch = parent + data.cFileName + "\\" + data.cFileName + ".bat";
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            GetFileAttributesA(batch.c_str()) != INVALID_FILE_ATTRIBUTES)
+            found.push_back(batch);
     } while (FindNextFileA(search, &data));
     FindClose(search);
     return found;

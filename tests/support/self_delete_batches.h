@@ -10,7 +10,7 @@
 
 std::string TempFolderPath();  // the user's temporary folder, with its final backslash
 std::string SelfDeleteBatchParent();  // the Windows folder's Temp, with its final backslash
-// The batch file of each such folder, whether or not the file is still there.
+// The batch files still there.
 std::vector<std::string> SelfDeleteBatches();
 // True once no self-removal batch file is left: every earlier removal has ended.
 bool WaitForNoSelfDeleteBatch(DWORD timeoutMs = 60000);
