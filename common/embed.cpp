@@ -1,5 +1,6 @@
-// Stores a file's bytes as a named resource of another executable (the uninstall log
-// inside uninst.exe). The source is mapped, never copied into memory of our own.
+// Stores bytes as a named resource of another executable (the uninstall log inside
+// uninst.exe), from memory or from a file; a file is mapped, never copied into memory of
+// our own.
 #include "handles.h"
 #include "text.h"
 #include "utilities.h"
@@ -10,23 +11,22 @@ const char kErrorCaption[] = "Erreur";
 const char kSourceMissing[] = "Fichier introuvable : %s";
 const char kCannotOpen[] = " On ne peut pas ouvrir le fichier ";
 
-// Writes the mapped bytes into the target; false leaves the target as it was.
-bool UpdateTarget(const char* target, const char* type, const char* name, const void* bytes,
-                  DWORD size) {
+}  // namespace
+
+int EmbedResourceBytes(const char* target, const char* type, const char* name,
+                       const void* bytes, DWORD size) {
     HANDLE update = BeginUpdateResourceA(target, FALSE);
-    if (!update) return false;
+    if (!update) return 0;
     if (!UpdateResourceA(update, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                          const_cast<void*>(bytes), size)) {
         DWORD error = GetLastError();  // the caller tells the user why
         EndUpdateResourceA(update, TRUE);  // discard: the target stays untouched
         SetLastError(error);
-        return false;
+        return 0;
     }
     // A commit that fails has not embedded anything: that is no success.
-    return EndUpdateResourceA(update, FALSE) != FALSE;
+    return EndUpdateResourceA(update, FALSE) ? 1 : 0;
 }
-
-}  // namespace
 
 int EmbedFileResource(HWND owner, const char* target, const char* source, const char* type,
                       const char* name) {
@@ -45,5 +45,5 @@ int EmbedFileResource(HWND owner, const char* target, const char* source, const 
         MessageBoxA(owner, kCannotOpen, kErrorCaption, MB_ICONERROR);
         return 0;
     }
-    return UpdateTarget(target, type, name, view.Get(), size) ? 1 : 0;
+    return EmbedResourceBytes(target, type, name, view.Get(), size);
 }

@@ -52,10 +52,10 @@ int CreateFolderChain(const char* path, int namesFile) {
     char parent[MAX_PATH];
     GetParentPath(target, parent);
     if (lstrlenA(parent) <= 1) return 0;
-    if (PathIsDirectoryA(parent) || CreateFolderChain(parent, 0) == 1) {
-        CreateDirectoryA(target, nullptr);
-        return 1;
-    }
+    // 1 only for a folder this call made: a refused creation (a path of 248 characters or
+    // more, a name the volume rejects) is no created folder for the log.
+    if (PathIsDirectoryA(parent) || CreateFolderChain(parent, 0) == 1)
+        return CreateDirectoryA(target, nullptr) ? 1 : 0;
     return 0;
 }
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-const size_t kArgumentSize = 2 * 260 + 3;  // a doubled 259-character path and its quotes
+// A path of up to 2 x 260 characters (a folder and a name joined), doubled, and its quotes.
+const size_t kArgumentSize = 2 * 2 * 260 + 3;
 
 // Characters that end or split an unquoted argument in the command interpreter.
 bool NeedsQuotes(const char* path) {
@@ -56,30 +57,63 @@ bool FormatBatchArgument(char* buffer, size_t size, const char* path) {
     return true;
 }
 
-size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const char* uninstaller,
-                              const char* folder, const char* batch) {
+namespace {
+
+// Two paths joined by a backslash, as one argument.
+bool FormatJoinedArgument(char* buffer, size_t size, const char* folder, const char* name) {
+    char joined[2 * 260];
+    return FormatText(joined, sizeof joined, "%s\\%s", folder, name) &&
+           FormatBatchArgument(buffer, size, joined);
+}
+
+bool Present(const char* path) { return path && *path; }
+
+// The arguments of the script, each quoted where needed; false when a path is missing or
+// does not fit.
+struct BatchArguments {
+    char self[kArgumentSize], folder[kArgumentSize], ping[kArgumentSize],
+        system[kArgumentSize], batch[kArgumentSize], batchFolder[kArgumentSize];
+
+    bool Format(const SelfDeleteBatchPaths& paths) {
+        if (!Present(paths.uninstaller) || (paths.folder && !*paths.folder) ||
+            !Present(paths.systemFolder) || !Present(paths.batchFolder) ||
+            !Present(paths.batchName))
+            return false;
+        return FormatBatchArgument(self, sizeof self, paths.uninstaller) &&
+               (!paths.folder || FormatBatchArgument(folder, sizeof folder, paths.folder)) &&
+               FormatJoinedArgument(ping, sizeof ping, paths.systemFolder, "ping.exe") &&
+               FormatBatchArgument(system, sizeof system, paths.systemFolder) &&
+               FormatJoinedArgument(batch, sizeof batch, paths.batchFolder, paths.batchName) &&
+               FormatBatchArgument(batchFolder, sizeof batchFolder, paths.batchFolder);
+    }
+};
+
+}  // namespace
+
+size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const SelfDeleteBatchPaths& paths) {
     if (!buffer || size == 0) return 0;
-    char self[kArgumentSize], parent[kArgumentSize], script[kArgumentSize];
-    bool ready = uninstaller && *uninstaller && batch && *batch && (!folder || *folder) &&
-                 FormatBatchArgument(self, sizeof self, uninstaller) &&
-                 (!folder || FormatBatchArgument(parent, sizeof parent, folder)) &&
-                 FormatBatchArgument(script, sizeof script, batch);
-    if (!ready) {
+    BatchArguments arguments;
+    if (!arguments.Format(paths)) {
         Refuse(buffer, size);
         return 0;
     }
-
+    const char* self = arguments.self;
     BatchWriter out{buffer, size, 0, true};
     out.Line("echo off\r\n");
     out.Line("del %s\r\n", self);
     // The uninstaller may still hold its own file when this starts: "del" is tried again,
-    // a second apart ("ping" is the pause every command interpreter has, Wine's included),
-    // a bounded number of times; then the script goes on and ends by itself.
+    // a second apart, a bounded number of times; then the script goes on and ends by
+    // itself. ping.exe by its full path: a bare "ping" is looked for in the current folder
+    // first, with every extension of PATHEXT.
     out.Line("set tries=1\r\n:retry\r\nif not exist %s goto removed\r\n", self);
     out.Line("if %%tries%% geq %d goto removed\r\nset /a tries+=1\r\n", kSelfDeleteAttempts);
-    out.Line("ping -n 2 127.0.0.1 >nul\r\ndel %s\r\ngoto retry\r\n:removed\r\n", self);
-    if (folder) out.Line("rmdir %s\r\n", parent);
-    out.Line("del %s\r\n", script);
+    out.Line("%s -n 2 127.0.0.1 >nul\r\ndel %s\r\ngoto retry\r\n:removed\r\n", arguments.ping,
+             self);
+    if (paths.folder) out.Line("rmdir %s\r\n", arguments.folder);
+    // On Windows no process's current folder can be removed: the interpreter leaves its own
+    // folder first. The file and its folder go on one line, read whole before it runs.
+    out.Line("cd /d %s\r\n", arguments.system);
+    out.Line("del %s & rmdir %s\r\n", arguments.batch, arguments.batchFolder);
     if (!out.fitted) {
         Refuse(buffer, size);
         return 0;

@@ -1,22 +1,32 @@
 // The text of the batch file that deletes the uninstaller once it has ended. Pure text
-// composition over paths already in their final (short) form, free of windows.h.
+// composition over paths already in their final form, free of windows.h.
 #pragma once
 
 #include <cstddef>
 
-// Enough for the script around three 259-character paths, each quoted with every '%'
-// doubled.
-enum : size_t { kSelfDeleteBatchSize = 4096 };
+// Enough for the script around its seven paths of up to 259 characters, each quoted with
+// every '%' doubled.
+enum : size_t { kSelfDeleteBatchSize = 8192 };
 
 // Bounded number of deletion attempts of the uninstaller's file; about a second apart.
 enum { kSelfDeleteAttempts = 10 };
 
+// What the batch file names, each path as the command interpreter reads the file: in the
+// OEM code page (the caller converts them).
+struct SelfDeleteBatchPaths {
+    const char* uninstaller;   // the uninstaller's file, deleted
+    const char* folder;        // removed ("rmdir") once the uninstaller is gone; null: none
+    const char* systemFolder;  // where ping.exe is, and where the interpreter goes at the end
+    const char* batchFolder;   // the batch file's own folder, removed with it at the end
+    const char* batchName;     // the batch file's bare name in batchFolder
+};
+
 // Writes the batch text into `buffer`: "echo off", "del <uninstaller>" retried while the
-// file is still there, "rmdir <folder>" when `folder` is not null, and "del <batch>".
+// file is still there, "rmdir <folder>" when there is one, and last the batch file and its
+// folder deleted on one line (the interpreter reads no line after its file is gone).
 // Returns the text's length, or 0 (and an empty buffer) when a path is missing or the text
 // does not fit: a cut command would name another file.
-size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const char* uninstaller,
-                              const char* folder, const char* batch);
+size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const SelfDeleteBatchPaths& paths);
 
 // One path as a command argument: in quotation marks when it holds a blank or a character
 // the command interpreter splits on; '%' doubled so it is not read as a variable.

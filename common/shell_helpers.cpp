@@ -6,12 +6,32 @@
 #include "utilities.h"
 
 namespace {
+
 const char kBrowseTitle[] = "Choisir un dossier :";
-}
+
+// COM in a single-threaded apartment on this thread for the length of a scope, as the
+// folder browser requires. Uninitialised only when this call initialised it (S_OK, or
+// S_FALSE when it was already so); a thread already in another apartment is left as is.
+class SingleThreadedApartment {
+public:
+    SingleThreadedApartment()
+        : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~SingleThreadedApartment() {
+        if (SUCCEEDED(result)) CoUninitialize();
+    }
+    SingleThreadedApartment(const SingleThreadedApartment&) = delete;
+    SingleThreadedApartment& operator=(const SingleThreadedApartment&) = delete;
+
+private:
+    HRESULT result;
+};
+
+}  // namespace
 
 int BrowseForFolder(HWND owner, char* result) {
     if (!result) return 0;
     result[0] = '\0';
+    SingleThreadedApartment apartment;
     ComPtr<IMalloc> allocator;
     if (FAILED(SHGetMalloc(allocator.Out()))) return 0;
 

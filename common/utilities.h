@@ -10,5 +10,8 @@ int CreateFolderChain(const char* path, int namesFile);
 int RemoveEmptyFolderTree(const char* folder);
 unsigned CountFolderFiles(const char* folder, int recursive);
 LRESULT AppendEditText(HWND edit, const char* text);
+// Writes `size` bytes as the resource; 1 when committed, 0 with the target unchanged.
+int EmbedResourceBytes(const char* target, const char* type, const char* name,
+                       const void* bytes, DWORD size);
 int EmbedFileResource(HWND owner, const char* target, const char* source, const char* type,
                       const char* name);

@@ -26,6 +26,8 @@ const char kForbiddenInFolder[] =
 const char kFolderTooLong[] =
     "Le chemin du dossier d'installation est trop long pour les fichiers à installer.\n"
     "Choisissez un dossier dont le chemin est plus court.";
+// The longest folder path CreateDirectoryA accepts: MAX_PATH less room for an 8.3 name.
+const int kLongestFolderPath = 247;
 const char kBadGroup[] =
     "Le nom de groupe doit être un nom de dossier du menu Démarrer, sans lettre de lecteur, "
     "sans \\ au début, sans dossier « . » ou « .. » et sans les caractères / : * ? \" < > |.";
@@ -63,6 +65,16 @@ int RootLength(const char* folder) {
     return static_cast<int>(end - folder) + (*end ? 1 : 0);
 }
 
+// The longest sub-folder of the file table, in characters.
+int LongestSubFolder(const CSetup* setup) {
+    int longest = 0;
+    for (auto* node = setup->FileList.First(); node; node = node->next) {
+        int folder = static_cast<int>(strnlen(node->value.folder, kPathSize));
+        if (folder > longest) longest = folder;
+    }
+    return longest;
+}
+
 // The longest "sub-folder\name" of the file table, in characters.
 int LongestRelativePath(const CSetup* setup) {
     int longest = 0;
@@ -95,6 +107,11 @@ bool AcceptFolder(const CSetup* setup, HWND owner) {
     int uninstaller = static_cast<int>(sizeof kUninstallerFileName) - 1;
     if (uninstaller > needed) needed = uninstaller;
     if (lstrlenA(folder) + 1 + needed >= kPathSize) return Refuse(owner, kFolderTooLong);
+    // Every folder the copy may create must leave CreateDirectoryA room for an 8.3 name:
+    // it refuses a path of 248 characters or more (Wine does not).
+    int subFolder = LongestSubFolder(setup);
+    int longestFolder = lstrlenA(folder) + (subFolder ? 1 + subFolder : 0);
+    if (longestFolder > kLongestFolderPath) return Refuse(owner, kFolderTooLong);
     return true;
 }
 

@@ -86,17 +86,16 @@ void CreateChosenShortcuts(CSetup* setup, HWND owner) {
     if (setup->ProgramsShortcut) CreateShortcut(setup, owner, LinkPrograms);
 }
 
-// The log goes into uninst.exe through a file of its own, deleted whatever happens.
+// The log goes into uninst.exe straight from memory.
 bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
-    char logPath[MAX_PATH];
-    if (!WriteUninstallLog(setup, logPath)) {
+    UninstallLogBytes log;
+    if (!ComposeUninstallLog(setup, &log)) {
         ReportFailure(owner, kLogFailed, GetLastError());
         return false;
     }
-    bool embedded = EmbedFileResource(owner, staged, logPath, kDataResourceType,
-                                      kUninstallLogResourceName) != 0;
+    bool embedded = EmbedResourceBytes(staged, kDataResourceType, kUninstallLogResourceName,
+                                       log.bytes, log.size) != 0;
     DWORD error = GetLastError();
-    DeleteFileA(logPath);  // a name of our own: never a file we did not write
     if (!embedded) {
         char uninstaller[MAX_PATH];
         UninstallerPath(setup, uninstaller);
@@ -112,9 +111,9 @@ bool Register(CSetup* setup, HWND owner) {
     return registered;
 }
 
-// The uninstaller must exist before the log is embedded into it, and the log file until
-// then; it becomes uninst.exe only with its log, so a failure never leaves an earlier
-// installation's uninst.exe replaced by one that knows nothing.
+// The uninstaller must exist before the log is embedded into it; it becomes uninst.exe
+// only with its log, so a failure never leaves an earlier installation's uninst.exe
+// replaced by one that knows nothing.
 bool MakeRemovable(CSetup* setup, HWND owner) {
     char uninstaller[MAX_PATH];
     char staged[MAX_PATH];

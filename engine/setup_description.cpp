@@ -25,13 +25,25 @@ void SetFoldersFromModulePath(CSetup* setup) {
     CopyText(setup->SetupStrings.InstallDir, kPathSize, setup->SetupStrings.SetupDir);
 }
 
+// {sys}: the folder where a 32-bit program's files for the system folder really land. On
+// 64-bit Windows its writes to System32 are redirected to SysWOW64, and the programs that
+// read the uninstall entry and the shortcuts (Explorer, the installed-programs list) are
+// 64-bit: they find the files only under that name. On 32-bit Windows the call fails
+// (ERROR_CALL_NOT_IMPLEMENTED) and the system folder is the one.
+void GetSystemFolderOfFiles(char* folder) {
+    UINT length = GetSystemWow64DirectoryA(folder, kPathSize);
+    if (length > 0 && length < kPathSize) return;
+    std::memset(folder, 0, kPathSize);
+    GetSystemDirectoryA(folder, kPathSize);
+}
+
 // The folder a base-folder token stands for; any other text is itself the folder.
 void ResolveBaseFolder(const char* token, const CSetup* setup, char* folder) {
     std::memset(folder, 0, kPathSize);  // the platform calls' results are not checked
     if (lstrcmpA(token, "{pf}") == 0)
         SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, folder);
     else if (lstrcmpA(token, "{sys}") == 0)
-        GetSystemDirectoryA(folder, kPathSize);
+        GetSystemFolderOfFiles(folder);
     else if (lstrcmpA(token, "{win}") == 0)
         GetWindowsDirectoryA(folder, kPathSize);
     else if (lstrcmpA(token, "{app}") == 0)

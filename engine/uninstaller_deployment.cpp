@@ -1,5 +1,6 @@
 // Making the installation removable: the carried uninstaller written as uninst.exe, the
-// uninstall log written for embedding, and the entry in the system's uninstall list.
+// uninstall log composed in memory for embedding, and the entry in the system's uninstall
+// list.
 #include "uninstaller_deployment.h"
 
 #include <shlwapi.h>
@@ -19,12 +20,12 @@
 
 namespace {
 
-const char kLogPattern[] = "%s\\Temp_%lx.log";
 // No longer than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
 const char kStagedPattern[] = "%s\\~u%lx.tmp";
 const unsigned long kStagedNumbers = 0xFFFF;
-const unsigned long kLogNumbers = 0xFFFFFFFF;
 const int kNameTries = 64;
+// A log past 1 GiB (four million items) is refused rather than allocated.
+const uint64_t kLargestLog = 1ull << 30;
 
 // A file of a name no file in `folder` has, created there from `pattern` ("%s" the folder,
 // "%lx" a number up to `numbers`). CREATE_NEW: a file that exists, the user's own included, is never
@@ -48,27 +49,19 @@ HANDLE CreateFileOfNewName(const char* folder, const char* pattern, unsigned lon
     return INVALID_HANDLE_VALUE;
 }
 
-HANDLE CreateLogIn(const char* folder, char* path) {
-    return CreateFileOfNewName(folder, kLogPattern, kLogNumbers, path);
-}
+// Appends the log's pieces to a buffer of the log's exact size; refuses what would not fit.
+struct LogBuffer {
+    unsigned char* at;
+    size_t left;
+};
 
-// SetupDir first; the user's temporary folder when SetupDir cannot take a file. On
-// failure the error is SetupDir's, the folder the user knows.
-HANDLE CreateLogFile(const CSetup* setup, char* logPath) {
-    HANDLE file = CreateLogIn(setup->SetupStrings.SetupDir, logPath);
-    if (file != INVALID_HANDLE_VALUE) return file;
-    DWORD error = GetLastError();
-    char temp[MAX_PATH];
-    char tempLog[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof temp, temp);
-    if (length > 0 && length < sizeof temp) file = CreateLogIn(temp, tempLog);
-    if (file != INVALID_HANDLE_VALUE) CopyText(logPath, MAX_PATH, tempLog);
-    else SetLastError(error);
-    return file;
-}
-
-bool WriteToFile(void* context, const void* bytes, size_t size) {
-    return WriteWhole(*static_cast<HANDLE*>(context), bytes, static_cast<DWORD>(size));
+bool AppendToBuffer(void* context, const void* bytes, size_t size) {
+    LogBuffer* buffer = static_cast<LogBuffer*>(context);
+    if (size > buffer->left) return false;
+    std::memcpy(buffer->at, bytes, size);
+    buffer->at += size;
+    buffer->left -= size;
+    return true;
 }
 
 LONG SetStringValue(HKEY key, const char* name, const char* text) {
@@ -175,25 +168,35 @@ int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
     return 1;
 }
 
-int WriteUninstallLog(CSetup* setup, char* logPath) {
-    logPath[0] = '\0';
+UninstallLogBytes::~UninstallLogBytes() {
+    if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
+}
+
+int ComposeUninstallLog(CSetup* setup, UninstallLogBytes* log) {
     TList<InstalledItem> items;
     if (!ComposeLogItems(setup, &items)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    FileHandle file(CreateLogFile(setup, logPath));
-    if (!file.Valid()) {
-        logPath[0] = '\0';
+    uint64_t size = UninstallLogSize(static_cast<uint32_t>(items.Count()));
+    if (size > kLargestLog) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
+    log->bytes = HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(size));
+    if (!log->bytes) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    log->size = static_cast<DWORD>(size);
     UninstallLogNames names;
     std::memcpy(names.AppName, setup->SetupStrings.AppName, kPathSize);
     std::memcpy(names.DisplayName, setup->SetupStrings.DisplayName, kPathSize);
     std::memcpy(names.ExtraString, setup->SetupStrings.ExtraString, kPathSize);
-    HANDLE handle = file.Get();
-    if (WriteUninstallLogTo(names, items, WriteToFile, &handle)) return 1;
-    return DiscardCutFile(&file, logPath);  // a log cut short (a full disk) is no log
+    LogBuffer buffer{static_cast<unsigned char*>(log->bytes), log->size};
+    if (WriteUninstallLogTo(names, items, AppendToBuffer, &buffer) && buffer.left == 0) return 1;
+    SetLastError(ERROR_INVALID_DATA);  // the writer and the size disagree: no log at all
+    return 0;
 }
 
 int RegisterUninstall(CSetup* setup) {

@@ -17,11 +17,21 @@ int DeployUninstaller(CSetup* setup, char* stagedPath);
 // staged file is deleted when it cannot be moved. 1 when uninst.exe is in place.
 int PlaceUninstaller(CSetup* setup, const char* stagedPath);
 
-// Writes the uninstall log (the carried items of an earlier installation of the same
-// application, then this run's) under a new unique name in SetupDir, or in the user's
-// temporary folder when SetupDir refuses it (a CD, a read-only share). `logPath` (260
-// bytes) receives the file written, or is empty when none was left behind.
-int WriteUninstallLog(CSetup* setup, char* logPath);
+// The uninstall log (the carried items of an earlier installation of the same application,
+// then this run's) in memory, from where it is embedded into the staged uninstaller: no
+// file of it ever lies where a user could rewrite it before the embedding.
+struct UninstallLogBytes {
+    UninstallLogBytes() = default;
+    ~UninstallLogBytes();
+    UninstallLogBytes(const UninstallLogBytes&) = delete;
+    UninstallLogBytes& operator=(const UninstallLogBytes&) = delete;
+
+    void* bytes = nullptr;  // from the process heap
+    DWORD size = 0;
+};
+
+// Composes the log into `log`; 1 when whole, 0 (memory short) otherwise.
+int ComposeUninstallLog(CSetup* setup, UninstallLogBytes* log);
 
 // Creates or reuses HKLM\...\Uninstall\AppName with "DisplayName", "UninstallString" and
 // what the installed-programs list shows beside them: "DisplayIcon", "DisplayVersion" and

@@ -1,8 +1,7 @@
 // Entry point of the uninstaller: read the log, ask, remove, report, delete itself.
 #include <windows.h>
 
-#include <commctrl.h>
-
+#include "dll_search.h"
 #include "text.h"
 #include "uninstall.h"
 
@@ -41,8 +40,9 @@ void ReportFilesLeft() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictDllSearch();  // before anything can load a DLL from the uninstaller's folder
     g_hInstance = instance;
-    InitCommonControls();
+    InitCommonControlsAtRunTime();
     LoadUninstallLog(&g_uninstall);
     FormatText(g_uninstallTitle, sizeof g_uninstallTitle, kTitleFormat, g_uninstall.DisplayName);
     if (!UserConfirms()) return 0;

@@ -2,6 +2,7 @@
 // uninstall registry key, and the batch file that deletes the uninstaller once it has ended.
 #include <windows.h>
 
+#include <sddl.h>
 #include <shlwapi.h>
 
 #include <cstdlib>
@@ -16,9 +17,17 @@
 
 namespace {
 
-// "ds1" and five hexadecimal digits: an 8.3 name already, so no short name is needed.
-const char kBatchNameFormat[] = "ds%lx.bat";
+// The batch file's folder and name: "ds1" and five hexadecimal digits, with ".bat" for the
+// file; both 8.3 names already, plain ASCII in every code page.
+const char kBatchNameFormat[] = "ds%lx";
+const size_t kBatchNameSize = 16;
 const DWORD kBatchNameAttempts = 4096;
+// Full access for SYSTEM and the administrators, inherited by the file; nothing else.
+const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+const char kSelfDeleteImpossible[] =
+    "Le chemin %s contient des caractères que l'interpréteur de commandes ne sait pas lire : "
+    "le programme de désinstallation ne peut pas se supprimer lui-même.\n\n"
+    "Vous pouvez supprimer vous-même le fichier %s et son dossier.";
 
 // The uninstaller's own full file name; false when it does not fit MAX_PATH.
 bool GetOwnFileName(char* path) {
@@ -149,26 +158,51 @@ unsigned FindFilesLeft(const CUninstall& uninstall, char* first) {
     return distinct;
 }
 
-// The path as the batch file names it: short where the volume has short names, the long
-// path otherwise (never stale text when the conversion fails).
-void ShortFormOf(const char* path, char* result) {
-    DWORD length = GetShortPathNameA(path, result, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) CopyText(result, MAX_PATH, path);
+// The ANSI path in the OEM code page, in which the command interpreter reads a batch file;
+// false when a character has no OEM form (no best-fit stand-in: it would name another file).
+bool ToOemCodePage(const char* path, char* result, int size) {
+    wchar_t wide[MAX_PATH];
+    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH);
+    if (length == 0) return false;
+    BOOL defaulted = FALSE;
+    int written = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, length, result, size,
+                                      nullptr, &defaulted);
+    return written > 0 && !defaulted;
 }
 
-// The batch file's text for this uninstaller; 0 when it cannot be composed.
-size_t ComposeBatchFor(const char* batchPath, int removeFolder, char* text, size_t size) {
-    char self[MAX_PATH], folder[MAX_PATH];
-    if (!GetOwnFileName(self)) return 0;
+// The path as the command interpreter reads it from the batch file: in the OEM code page.
+// A character without an OEM form takes the short form, where the volume has one and it
+// is itself OEM-readable; false otherwise (the line would name another file).
+bool BatchFormOf(const char* path, char* result) {
+    if (ToOemCodePage(path, result, MAX_PATH)) return true;
+    char shortForm[MAX_PATH];
+    DWORD length = GetShortPathNameA(path, shortForm, sizeof shortForm);
+    return length > 0 && length < sizeof shortForm && ToOemCodePage(shortForm, result, MAX_PATH);
+}
+
+// The batch file's text for this uninstaller; 0 when it cannot be composed. `unreadable`
+// receives the path that has no form the interpreter can read, when that is the reason.
+size_t ComposeBatchFor(const char* batchFolder, const char* batchName, int removeFolder,
+                       char* text, size_t size, char* unreadable) {
+    unreadable[0] = '\0';
+    char self[MAX_PATH], folder[MAX_PATH], system[MAX_PATH];
+    UINT systemLength = GetSystemDirectoryA(system, sizeof system);
+    if (!GetOwnFileName(self) || systemLength == 0 || systemLength >= sizeof system) return 0;
     CopyText(folder, sizeof folder, self);
     PathRemoveFileSpecA(folder);
 
-    char shortSelf[MAX_PATH], shortFolder[MAX_PATH], shortBatch[MAX_PATH];
-    ShortFormOf(self, shortSelf);
-    ShortFormOf(folder, shortFolder);
-    ShortFormOf(batchPath, shortBatch);
-    return ComposeSelfDeleteBatch(text, size, shortSelf, removeFolder ? shortFolder : nullptr,
-                                  shortBatch);
+    char oemSelf[MAX_PATH], oemFolder[MAX_PATH], oemSystem[MAX_PATH], oemBatchFolder[MAX_PATH];
+    const char* paths[] = {self, folder, system, batchFolder};
+    char* forms[] = {oemSelf, oemFolder, oemSystem, oemBatchFolder};
+    for (size_t i = 0; i < sizeof paths / sizeof *paths; ++i) {
+        if (!BatchFormOf(paths[i], forms[i])) {
+            CopyText(unreadable, MAX_PATH, paths[i]);
+            return 0;
+        }
+    }
+    SelfDeleteBatchPaths batch{oemSelf, removeFolder ? oemFolder : nullptr, oemSystem,
+                               oemBatchFolder, batchName};
+    return ComposeSelfDeleteBatch(text, size, batch);
 }
 
 }  // namespace
@@ -201,48 +235,47 @@ int DeleteUninstallKey(const CUninstall* uninstall) {
 
 namespace {
 
-// A batch file of its own in the temporary folder, created new: never a file that is
-// already there (a user's, or that of another uninstaller ending at the same moment).
-HANDLE CreateOwnBatchFile(const char* tempFolder, char* batchPath) {
+// A folder of its own for the batch file, that only administrators and SYSTEM can write:
+// the interpreter reads the file line by line while it runs, and whoever could write it
+// could choose what runs next, elevated. Created new in the Windows folder's Temp, whose
+// users may add folders but not rename or delete those of others (the user's temporary
+// folder would let its owner move ours away and put another in its place).
+bool CreateBatchFolder(char* folder, char* name) {
+    char windows[MAX_PATH];
+    UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
     DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
-    for (DWORD attempt = 0; attempt < kBatchNameAttempts; ++attempt) {
-        char name[16];
-        FormatText(name, sizeof name, kBatchNameFormat,
+    bool created = false;
+    for (DWORD attempt = 0; attempt < kBatchNameAttempts && !created; ++attempt) {
+        FormatText(name, kBatchNameSize, kBatchNameFormat,
                    static_cast<unsigned long>(0x100000 | ((seed + attempt) & 0xFFFFF)));
-        if (!CopyText(batchPath, MAX_PATH, tempFolder) || !PathAppendA(batchPath, name))
-            return INVALID_HANDLE_VALUE;
-        HANDLE file = CreateFileA(batchPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD error = GetLastError();
-        if (file != INVALID_HANDLE_VALUE ||
-            (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
-            return file;
+        if (!FormatPath(folder, MAX_PATH, "%s\\Temp\\%s", windows, name)) break;
+        // Never a folder that is already there: it might be a user's, with a user's rights.
+        created = CreateDirectoryA(folder, &security) != FALSE;
+        if (!created && GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    return INVALID_HANDLE_VALUE;
+    LocalFree(descriptor);
+    return created;
 }
 
-// The command interpreter: %COMSPEC%, or cmd.exe of the system folder without it.
-bool GetCommandInterpreter(char* path) {
-    DWORD length = GetEnvironmentVariableA("COMSPEC", path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) return true;
-    char system[MAX_PATH];
-    length = GetSystemDirectoryA(system, sizeof system);
-    return length > 0 && length < sizeof system &&
-           FormatPath(path, MAX_PATH, "%s\\cmd.exe", system);
-}
-
-// Runs the batch file hidden through the command interpreter itself, not through whatever
-// program the ".bat" association names, with the temporary folder as working folder:
-// on Windows no process's current folder can be removed, and started without one the
-// interpreter would inherit the uninstaller's, the folder its "rmdir" removes.
-bool RunBatchFile(const char* batchPath, const char* tempFolder) {
-    char interpreter[MAX_PATH];
-    char commandLine[3 * MAX_PATH];
-    // After /c the interpreter drops the first and the last quotation mark of the line:
-    // the outer pair goes, the inner pair keeps a path with blanks whole.
-    if (!GetCommandInterpreter(interpreter) ||
-        !FormatPath(commandLine, sizeof commandLine, "\"%s\" /c \"\"%s\"\"", interpreter,
-                    batchPath))
+// Runs the batch file hidden through the system folder's command interpreter, by full
+// path: COMSPEC comes from the environment, which a standard user sets for their own
+// account, elevated processes included. /D skips the registry's AutoRun commands, /V:OFF
+// keeps a '!' in a path from being expanded. The file is named bare, from its own folder
+// as working folder: a '%' in a path on the command line would be expanded, and there it
+// cannot be escaped.
+bool RunBatchFile(const char* batchFolder, const char* batchFile) {
+    char system[MAX_PATH], interpreter[MAX_PATH], commandLine[2 * MAX_PATH];
+    UINT length = GetSystemDirectoryA(system, sizeof system);
+    if (length == 0 || length >= sizeof system ||
+        !FormatPath(interpreter, sizeof interpreter, "%s\\cmd.exe", system) ||
+        !FormatPath(commandLine, sizeof commandLine, "\"%s\" /D /V:OFF /Q /C %s", interpreter,
+                    batchFile))
         return false;
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
@@ -251,27 +284,45 @@ bool RunBatchFile(const char* batchPath, const char* tempFolder) {
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION info;
     if (!CreateProcessA(interpreter, commandLine, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, tempFolder, &startup, &info))
+                        nullptr, batchFolder, &startup, &info))
         return false;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return true;
 }
 
+// The batch file cannot name a path: the uninstaller says what is left for the user to
+// delete, instead of leaving a script that would fail or name another file.
+void ReportSelfDeleteImpossible(const char* unreadable) {
+    char self[MAX_PATH];
+    if (!GetOwnFileName(self)) return;
+    char text[3 * MAX_PATH];
+    FormatText(text, sizeof text, kSelfDeleteImpossible, unreadable, self);
+    MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+bool WriteBatchFile(const char* path, const char* text, size_t size) {
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.Valid() && WriteWhole(file.Get(), text, static_cast<DWORD>(size));
+}
+
 }  // namespace
 
 void ScheduleSelfDelete(int removeFolder) {
-    char tempFolder[MAX_PATH];
-    char batchPath[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, tempFolder);
-    if (length == 0 || length >= MAX_PATH) return;
-    // The file is created first so that its short name exists when the text names it.
-    FileHandle file(CreateOwnBatchFile(tempFolder, batchPath));
-    if (!file.Valid()) return;
+    char folder[MAX_PATH], name[kBatchNameSize], batchName[kBatchNameSize + 4];
+    char batchPath[MAX_PATH] = "", unreadable[MAX_PATH] = "";
+    if (!CreateBatchFolder(folder, name)) return;
     char text[kSelfDeleteBatchSize];
-    size_t size = ComposeBatchFor(batchPath, removeFolder, text, sizeof text);
-    bool complete = size > 0 && WriteWhole(file.Get(), text, static_cast<DWORD>(size));
-    file.Reset();
-    // Half a script is never run, and a script that cannot be started would stay forever.
-    if (!complete || !RunBatchFile(batchPath, tempFolder)) DeleteFileA(batchPath);
+    size_t size = 0;
+    bool written = FormatText(batchName, sizeof batchName, "%s.bat", name) &&
+                   FormatPath(batchPath, sizeof batchPath, "%s\\%s", folder, batchName) &&
+                   (size = ComposeBatchFor(folder, batchName, removeFolder, text, sizeof text,
+                                           unreadable)) > 0 &&
+                   WriteBatchFile(batchPath, text, size);
+    // Half a script is never run, and one that cannot be started would stay forever.
+    if (written && RunBatchFile(folder, batchName)) return;
+    DeleteFileA(batchPath);
+    RemoveDirectoryA(folder);
+    if (unreadable[0]) ReportSelfDeleteImpossible(unreadable);
 }

@@ -1,10 +1,10 @@
 // Entry point of the setup program: fills CSetup from the setup description and runs
 // the wizard dialog.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <new>
 
+#include "../common/dll_search.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../engine/setup_description.h"
@@ -31,8 +31,9 @@ bool CarriesADescription() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictDllSearch();  // before anything can load a DLL from the setup program's folder
     g_hInstance = instance;
-    InitCommonControls();
+    InitCommonControlsAtRunTime();
     if (!LoadSetupDescription(&g_setup) && CarriesADescription()) {
         MessageBoxA(nullptr, kDescriptionUnreadable, "Installation", MB_OK | MB_ICONERROR);
         return 0;

@@ -10,6 +10,7 @@
 
 #include "common/handles.h"
 #include "common/text.h"
+#include "common/utilities.h"
 #include "dialog_template.h"
 #include "engine/progress_dialog.h"
 #include "engine/uninstaller_deployment.h"
@@ -84,7 +85,9 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder)
     }
 }
 
-TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
+// Composed in memory: no file is written anywhere, SetupDir (a folder the user can write,
+// where the setup program was downloaded) included.
+TEST(ComposeUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlotsWithoutAFile) {
     for (int count : {0, 2}) {
         TempFolder folder;
         CSetup setup;
@@ -96,15 +99,15 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
             Record(&setup, 1, "C:\\App");
             Record(&setup, 0, "C:\\App\\prog.exe");
         }
-        char logPath[MAX_PATH] = "unset";
-        EXPECT_EQ(1, WriteUninstallLog(&setup, logPath));
-        // A name of its own, made new in SetupDir: "Temp_<hex>.log".
-        const std::string prefix = folder / "Temp_";
-        EXPECT_EQ(prefix, std::string(logPath).substr(0, prefix.size()));
-        EXPECT_EQ(".log", std::string(logPath).substr(std::string(logPath).size() - 4));
+        UninstallLogBytes composed;
+        ASSERT_TRUE(CreateDirectoryA((folder / "tmp").c_str(), nullptr));
+        {
+            TempFolderOverride temp(folder / "tmp");
+            ASSERT_EQ(1, ComposeUninstallLog(&setup, &composed));
+        }
+        EXPECT_EQ(0u, CountFolderFiles(folder.Path().c_str(), 1));  // SetupDir and TEMP
 
-        std::string log;
-        ASSERT_TRUE(ReadWholeFile(logPath, &log));
+        std::string log(static_cast<const char*>(composed.bytes), composed.size);
         ASSERT_EQ(784u + 264u * count, log.size());
         EXPECT_EQ(0, std::memcmp(log.data(), setup.SetupStrings.AppName, 260));
         EXPECT_EQ(0, std::memcmp(log.data() + 260, setup.SetupStrings.DisplayName, 260));
@@ -116,44 +119,6 @@ TEST(WriteUninstallLog, LaysOutNamesItemsAndClosingStringInWholeSlots) {
             EXPECT_EQ(0, std::memcmp(log.data() + offset, &node->value, 264));
         EXPECT_EQ(0, std::memcmp(log.data() + offset, setup.SetupStrings.ExtraString, 260));
     }
-}
-
-// SetupDir refusing the file (here a folder that is not there, since Wine running as root
-// ignores permissions); then also the temporary folder: 0, no box (the installation
-// reports it), the system's reason left as the last error, and no path handed back.
-TEST(WriteUninstallLog, FallsBackToTheTemporaryFolderAndFailsQuietlyWhenBothRefuse) {
-    TempFolder folder;
-    std::string temp = folder / "tmp";
-    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
-    CSetup setup;
-    CopyText(setup.SetupStrings.SetupDir, kPathSize, (folder / "absent").c_str());
-    char logPath[MAX_PATH];
-    {
-        TempFolderOverride usable(temp);
-        EXPECT_EQ(1, WriteUninstallLog(&setup, logPath));
-        EXPECT_EQ(temp + "\\Temp_", std::string(logPath).substr(0, temp.size() + 6));
-        std::string log;
-        EXPECT_TRUE(ReadWholeFile(logPath, &log) && log.size() == 784u);
-    }
-    TempFolderOverride absent(folder / "absent too");
-    EXPECT_EQ(0, WriteUninstallLog(&setup, logPath));
-    EXPECT_NE(0u, GetLastError());
-    EXPECT_STREQ("", logPath);
-}
-
-// Two logs written from one folder never share a name, and a file already there (the
-// user's own "Temp_002.log" among them) is never opened.
-TEST(WriteUninstallLog, EachLogGetsANewNameAndExistingFilesStayUntouched) {
-    TempFolder folder;
-    ASSERT_TRUE(WriteWholeFile(folder / "Temp_002.log", "à moi"));
-    CSetup setup;
-    CopyText(setup.SetupStrings.SetupDir, kPathSize, folder.Path().c_str());
-    char first[MAX_PATH], second[MAX_PATH];
-    ASSERT_EQ(1, WriteUninstallLog(&setup, first));
-    ASSERT_EQ(1, WriteUninstallLog(&setup, second));
-    EXPECT_STRNE(first, second);
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(folder / "Temp_002.log", &bytes) && bytes == "à moi");
 }
 
 namespace {

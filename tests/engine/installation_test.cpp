@@ -206,9 +206,10 @@ TEST(RunInstallation, AProgressDialogThatCannotBeShownIsAFailedCopy) {
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
-// A SetupDir that refuses the log file (on a CD, a read-only share; here a folder that
-// is not there): the log goes through the temporary folder and is deleted there too.
-TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
+// A SetupDir that takes no file (a CD, a read-only share; here a folder that is not
+// there) changes nothing: the log is embedded from memory, and no file of it is left in
+// the temporary folder either.
+TEST(RunInstallation, ASetupDirThatTakesNoFileNeedsNoLogFile) {
     Installation setup(3);
     std::string temp = setup.folder / "tmp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
@@ -223,9 +224,10 @@ TEST(RunInstallation, ALogRefusedBySetupDirIsWrittenInTheTemporaryFolder) {
     EXPECT_EQ(kNothing, Entries(temp));
 }
 
-// Nowhere to write the log: one message says so with the system's reason, the wizard's
-// answer is 0 (no success page), and no entry is registered for an uninstaller without log.
-TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegistered) {
+// The log cannot be embedded (under Wine the resource update writes through the temporary
+// folder, here absent): one message says so with the system's reason, the wizard's answer
+// is 0 (no success page), and no entry is registered for an uninstaller without log.
+TEST(RunInstallation, ALogThatCannotBeEmbeddedIsReportedAndNothingRegistered) {
     Installation setup(2);
     setup.setupDir = setup.folder / "absent";
     HostRun run = RunHost(setup.Host(), setup.Job(), {}, setup.folder / "absent too");
@@ -234,7 +236,7 @@ TEST(RunInstallation, ALogThatCannotBeWrittenAnywhereIsReportedAndNothingRegiste
     EXPECT_EQ(0, run.result);
     ASSERT_EQ(1u, run.boxes.size());
     EXPECT_EQ(kTitle, run.boxes[0].caption);
-    const std::string step = "On ne peut pas créer un fichier log.\n\n";
+    const std::string step = "On ne peut pas enregistrer la liste des fichiers installés dans :\n";
     EXPECT_EQ(step, run.boxes[0].text.substr(0, step.size()));
     EXPECT_GT(run.boxes[0].text.size(), step.size());  // the system's reason follows
     // The copied files only: neither an uninst.exe without its log nor the staged copy
@@ -404,7 +406,11 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     CopyText(g_wizardTitle, sizeof g_wizardTitle, kTitle);
     TempFolder folder;
     std::string installDir = std::string(c.installDir) == "*" ? folder / "App" : c.installDir;
-    if (std::string(c.installDir) == "long") installDir = folder.Path() + "\\" + std::string(240 - folder.Path().size(), 'L');
+    // "long<n>": a folder of n characters (240 without a number).
+    if (std::string(c.installDir).compare(0, 4, "long") == 0) {
+        size_t length = c.installDir[4] ? std::stoul(c.installDir + 4) : 240;
+        installDir = folder.Path() + "\\" + std::string(length - folder.Path().size() - 1, 'L');
+    }
     CSetup setup;
     CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
     CopyText(setup.SetupStrings.GroupName, kPathSize, c.group);
@@ -440,6 +446,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ForbiddenCharacter", "C:\\Appli|x", 1, "", kForbidden},
         RefusalCase{"SecondColon", "C:\\Appli:x", 1, "", kForbidden},
         RefusalCase{"TooLongForTheFiles", "long", 1, "", kTooLong},
+        // Its files would fit (233 + 1 + 24 = 258), but its sub-folder (233 + 1 + 15 = 249)
+        // leaves CreateDirectoryA no room for an 8.3 name; 247 is the longest folder it makes.
+        RefusalCase{"SubFolderLeavingNoRoomForAShortName", "long233", 1, "", kTooLong},
+        RefusalCase{"SubFolderOfTheLongestLength", "long231", 1, "", "Pas de fichiers à extraire."},
         RefusalCase{"GroupClimbingOut", "*", 0, "..\\..\\x", kBadGroup},
         RefusalCase{"GroupWithDots", "*", 0, "Groupe\\.", kBadGroup},
         RefusalCase{"GroupWithColon", "*", 0, "a:b", kBadGroup},

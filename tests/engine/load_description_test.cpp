@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -75,6 +76,17 @@ std::string SystemFolder() {
     return path;
 }
 
+// Where a 32-bit program's files for the system folder lie: SysWOW64 on 64-bit Windows.
+std::string FolderOfSystemFiles() {
+    BOOL wow64 = FALSE;
+    char path[MAX_PATH] = "";
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64)
+        GetSystemWow64DirectoryA(path, MAX_PATH);
+    else
+        GetSystemDirectoryA(path, MAX_PATH);
+    return path;
+}
+
 std::string WindowsFolder() {
     char path[MAX_PATH] = "";
     GetWindowsDirectoryA(path, MAX_PATH);
@@ -100,6 +112,29 @@ TEST(LoadSetupDescription, FillsEveryFieldFromTheResource) {
     EXPECT_EQ("demo.exe||1234\nlisez-moi.txt|Docs|0\nimage.bmp|Docs\\Images|99", values["File"]);
 }
 
+// {sys} names the folder where a file written through the system folder's name really
+// lies, as 64-bit programs (Explorer, the installed-programs list) see it: on 64-bit
+// Windows (a 64-bit Wine prefix) SysWOW64, not System32.
+TEST(LoadSetupDescription, SysNamesTheFolderWhereTheFilesLand) {
+    std::string description = Describe("{sys}", "");
+    Probe probe(&description);
+    const std::string sys = probe.Run()["InstallDir"];
+    const std::string name = "\\sys-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    const std::string written = SystemFolder() + name;
+    ASSERT_TRUE(WriteWholeFile(written, "x"));
+    EXPECT_TRUE(FileExists(sys + name)) << sys;
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+        // Sysnative reaches the System32 that 64-bit programs see: the file is not there.
+        EXPECT_FALSE(FileExists(WindowsFolder() + "\\Sysnative" + name));
+        EXPECT_NE(SystemFolder(), sys);
+    } else {
+        std::cout << "32-bit system: {sys} is the system folder itself\n";
+        EXPECT_EQ(SystemFolder(), sys);
+    }
+    DeleteFileA(written.c_str());
+}
+
 TEST(LoadSetupDescription, ResolvesTheBaseFolderToken) {
     const std::string longBase(250, 'b');
     struct Case {
@@ -110,7 +145,7 @@ TEST(LoadSetupDescription, ResolvesTheBaseFolderToken) {
         {"{pf}", "S", ProgramFiles() + "\\S"},
         {"{PF}", "S", "{PF}\\S"},  // tokens are case-sensitive
         {"{PF}", "", "{PF}"},
-        {"{sys}", "", SystemFolder()},
+        {"{sys}", "", FolderOfSystemFiles()},
         {"{win}", "A\\B", WindowsFolder() + "\\A\\B"},
         {"{app}", "", "$app"},
         {"{app}", "Sous", "$app\\Sous"},

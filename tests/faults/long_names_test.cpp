@@ -55,7 +55,8 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     const std::string displayName = Long("Logiciel très long ", 259, 'e');
     const std::string group = Long("Groupe ", 127, 'G') + "\\" + Long("Sous-groupe ", 131, 'g');
     const std::string tooDeep = FolderOfLength(target.Path(), 259);
-    const std::string installDir = FolderOfLength(target.Path(), 248);  // + "\uninst.exe": 259
+    // The longest folder CreateDirectoryA makes (room is left for an 8.3 name).
+    const std::string installDir = FolderOfLength(target.Path(), 247);
     PackedApp app{appName, displayName, target.Path(), installDir.substr(target.Path().size() + 1),
                   group, false, {{"a.exe", ""}}};
     std::string setup = PackWithFiles(folder, app, {PatternBytes(3000, 5)});

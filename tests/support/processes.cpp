@@ -64,13 +64,15 @@ std::map<std::string, std::string> ParseKeyLines(const std::string& text) {
     return values;
 }
 
-ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments) {
+ChildProcess::ChildProcess(const std::string& exe, const std::string& arguments,
+                           const std::string& workingFolder) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     // Working in its own folder, as when a person double-clicks it: what a program does
     // with a relative path then lands beside it, where a test can look.
-    std::string folder = exe.substr(0, exe.find_last_of('\\'));
+    std::string folder =
+        workingFolder.empty() ? exe.substr(0, exe.find_last_of('\\')) : workingFolder;
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info))
         info = PROCESS_INFORMATION{};

@@ -17,11 +17,13 @@ int RunProgram(const std::string& commandLine, std::string* output);
 // "key=value" lines, as the probes report; a repeated key keeps every value, joined by '\n'.
 std::map<std::string, std::string> ParseKeyLines(const std::string& text);
 
-// A program started from the test (setup.exe, uninst.exe, a probe) in its own folder; killed
+// A program started from the test (setup.exe, uninst.exe, a probe) in its own folder, or in
+// `workingFolder` when one is given; killed
 // if it is still running when the test ends, so that no process outlives a failed test.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::string& exe, const std::string& arguments = "");
+    explicit ChildProcess(const std::string& exe, const std::string& arguments = "",
+                          const std::string& workingFolder = "");
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -9,13 +9,24 @@ std::string TempFolderPath() {
     return folder;
 }
 
+std::string SelfDeleteBatchParent() {
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    return std::string(windows) + "\\Temp\\";
+}
+
 std::vector<std::string> SelfDeleteBatches() {
     std::vector<std::string> found;
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((TempFolderPath() + "ds1?????.bat").c_str(), &data);
+    const std::string parent = SelfDeleteBatchParent();
+    HANDLE search = FindFirstFileA((parent + "ds1?????").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return found;
-    do found.push_back(TempFolderPath() + data.cFileName);
-    while (FindNextFileA(search, &data));
+    do {
+        const std::string batch = parent + data.cFileName + "\\" + data.cFileName + ".bat";
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            GetFileAttributesA(batch.c_str()) != INVALID_FILE_ATTRIBUTES)
+            found.push_back(batch);
+    } while (FindNextFileA(search, &data));
     FindClose(search);
     return found;
 }

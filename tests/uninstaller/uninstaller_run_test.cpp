@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +44,35 @@ HANDLE HoldOpen(const std::string& path) {
                        nullptr);
 }
 
-std::string WithoutFinalBackslash(std::string path) {
-    if (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
+// A folder's access list as security descriptor text ("D:..."), empty when unreadable.
+std::string FolderDacl(const std::string& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "";
+    char* text = nullptr;
+    std::string dacl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                             DACL_SECURITY_INFORMATION, &text,
+                                                             nullptr)) {
+        dacl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return dacl;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return names;
 }
 
 class UninstallerRun : public ::testing::Test {
@@ -186,37 +216,101 @@ TEST_F(UninstallerRun, FilesItCannotDeleteKeepTheKeyAndItselfUntilASecondRun) {
     EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
 }
 
-// The batch file is started through %COMSPEC% with /c, from the temporary folder, under a
-// name of its own: a probe in place of the interpreter records how, then the real
-// interpreter runs the same command and the self-removal completes.
-TEST_F(UninstallerRun, TheBatchFileRunsThroughTheInterpreterFromTheTemporaryFolder) {
-    std::string probe = root / "Interpréteur de test\\sonde.exe";
-    const std::string built = BuiltProgram("comspec_probe.exe");
-    ASSERT_TRUE(CreateDirectoryA((root / "Interpréteur de test").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(built.c_str(), probe.c_str(), FALSE));
+// A registry value of HKCU\Software\Microsoft\Command Processor for the length of a scope:
+// what a standard user may set for their own account, elevated programs included.
+class CommandProcessorSetting {
+public:
+    CommandProcessorSetting(const char* name, DWORD type, const std::string& data) : name(name) {
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr);
+        DWORD value = 1;
+        if (type == REG_DWORD)
+            RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        else
+            RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>(data.size() + 1));
+    }
+    ~CommandProcessorSetting() {
+        RegDeleteValueA(key, name);
+        RegCloseKey(key);
+    }
+    CommandProcessorSetting(const CommandProcessorSetting&) = delete;
+    CommandProcessorSetting& operator=(const CommandProcessorSetting&) = delete;
+
+private:
+    static constexpr const char* kKey = "Software\\Microsoft\\Command Processor";
+    const char* name;
+    HKEY key = nullptr;
+};
+
+// The self-removal runs nothing a standard user placed, whatever the user set: COMSPEC
+// naming a program of theirs, AutoRun commands and delayed expansion in the registry, a
+// "ping.bat" in the temporary folder, a '%' in the temporary folder's path; and it names
+// the right files for a folder with '!' and accented letters (the batch file is read in
+// the OEM code page). Each planted program leaves a marker when it runs.
+TEST_F(UninstallerRun, TheSelfRemovalRunsNothingAUserPlaced) {
+    const std::string markers = root / "marqueurs";
+    const std::string userTemp = root / "t%A%x";
+    const std::string probe = root / "sonde.exe";
+    ASSERT_TRUE(CreateDirectoryA(markers.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(userTemp.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(BuiltProgram("comspec_probe.exe").c_str(), probe.c_str(), FALSE));
+    ASSERT_TRUE(WriteWholeFile(userTemp + "\\ping.bat",
+                               "echo ping > \"" + markers + "\\ping.txt\"\r\n"));
+    // Another application beside ours, in the folder a '!' expanded away would name.
+    installDir = root / "Jeux! Données";
+    exe = installDir + "\\uninst.exe";
+    const std::string other = root / "Jeux Données";
+    ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    MakeEntries(other, {"uninst.exe"});
     MakeEntries(installDir, {"app.exe"});
     {
         EnvironmentOverride comspec("COMSPEC", probe);
+        TempFolderOverride temp(userTemp);
+        CommandProcessorSetting delayed("DelayedExpansion", REG_DWORD, "");
+        CommandProcessorSetting autoRun("AutoRun", REG_SZ,
+                                        "echo autorun > \"" + markers + "\\autorun.txt\"");
         HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
         ASSERT_TRUE(success);
-        PressDialogButton(success, IDOK);
-        ASSERT_TRUE(run->WaitForExit(kLongWait));
+        FinishAndWaitForSelfRemoval(success);
+        EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
     }
-    std::string record;
-    ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(probe + ".txt", &record); }, kLongWait));
-    std::vector<std::string> batches = SelfDeleteBatches();
-    ASSERT_EQ(1u, batches.size());
-    const std::string arguments = "/c \"\"" + batches[0] + "\"\"";
-    EXPECT_EQ("\"" + probe + "\" " + arguments + "\n" +
-                  WithoutFinalBackslash(TempFolderPath()) + "\n",
-              record);
-    EXPECT_TRUE(FileExists(exe));  // the probe ran nothing
+    EXPECT_FALSE(FileExists(probe + ".txt"));  // COMSPEC's program never ran
+    EXPECT_FALSE(FileExists(markers + "\\ping.txt"));
+    EXPECT_FALSE(FileExists(markers + "\\autorun.txt"));
+    EXPECT_TRUE(FileExists(other + "\\uninst.exe"));
+    EXPECT_TRUE(FileExists(userTemp + "\\ping.bat"));
+}
 
-    // The real interpreter, given the same command, removes the uninstaller and its folder.
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, sizeof system);
-    ChildProcess interpreter(std::string(system) + "\\cmd.exe", arguments);
-    ASSERT_TRUE(interpreter.Started());
+// The batch file lies alone in a folder of its own that only SYSTEM and the administrators
+// can write, started by its bare name from that folder by the system folder's interpreter;
+// the folder goes with it.
+TEST_F(UninstallerRun, TheBatchFileLiesAloneInAFolderOnlyAdministratorsCanWrite) {
+    MakeEntries(installDir, {"app.exe"});
+    HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
+    ASSERT_TRUE(success);
+    // The uninstaller's file held open here: the batch file keeps trying (about ten
+    // seconds) while its folder is looked at.
+    HANDLE held = HoldOpen(exe);
+    PressDialogButton(success, IDOK);
+    ASSERT_TRUE(run->WaitForExit(kLongWait));
+    std::vector<std::string> batches;
+    EXPECT_TRUE(WaitUntil([&] { return !(batches = SelfDeleteBatches()).empty(); }, kLongWait));
+    if (!batches.empty()) {
+        const std::string folder = batches[0].substr(0, batches[0].rfind('\\'));
+        // Two entries, SYSTEM's and the administrators' (Wine stores them without the
+        // protection flag and names its one administrator account instead of the group):
+        // none for users, everyone or the interactive user.
+        const std::string dacl = FolderDacl(folder);
+        EXPECT_EQ(0u, dacl.find("D:")) << dacl;
+        EXPECT_NE(std::string::npos, dacl.find("(A;OICI;FA;;;SY)")) << dacl;
+        EXPECT_EQ(2, std::count(dacl.begin(), dacl.end(), '(')) << dacl;
+        for (const char* sid : {";WD)", ";BU)", ";AU)", ";IU)"})
+            EXPECT_EQ(std::string::npos, dacl.find(sid)) << dacl;
+        EXPECT_EQ(std::vector<std::string>{batches[0].substr(folder.size() + 1)}, Entries(folder));
+    }
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch(kLongWait));
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""What Windows reads from the built setup.exe and uninst.exe before their first line runs,
+read back with python3-pefile (an independent reader of the images):
+
+- every DLL of the import table is a KnownDLL, which Windows always takes from the system
+  folder; any other name would be looked for in the program's own folder first (the user's
+  Downloads, for an elevated setup), before the entry point could restrict the search;
+- the Terminal-Server-aware flag, without which a Remote Desktop Session Host hands the
+  program a per-user Windows folder.
+
+Prints "ok", or one line per fault and exits 1."""
+import sys
+
+import pefile
+
+# Windows 7's KnownDLLs (HKLM\System\CurrentControlSet\Control\Session Manager\KnownDLLs);
+# later versions keep these. comctl32 is not one: its version 6 comes from the side-by-side
+# store, loaded at run time.
+KNOWN_DLLS = {
+    "advapi32", "clbcatq", "comdlg32", "difxapi", "gdi32", "iertutil", "imagehlp", "imm32",
+    "kernel32", "lpk", "msctf", "msvcrt", "normaliz", "nsi", "ole32", "oleaut32", "psapi",
+    "rpcrt4", "sechost", "setupapi", "shell32", "shlwapi", "url", "urlmon", "user32", "usp10",
+    "wininet", "wldap32", "ws2_32",
+}
+TERMINAL_SERVER_AWARE = 0x8000
+
+
+def faults(path):
+    pe = pefile.PE(path)
+    found = []
+    imports = getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
+    delayed = getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
+    for entry in list(imports) + list(delayed):
+        name = entry.dll.decode("ascii").lower()
+        if name.endswith(".dll"):
+            name = name[:-4]
+        if name not in KNOWN_DLLS:
+            found.append(f"{path}: imports {entry.dll.decode('ascii')}, which is no KnownDLL")
+    if not imports:
+        found.append(f"{path}: no import table read")
+    if not pe.OPTIONAL_HEADER.DllCharacteristics & TERMINAL_SERVER_AWARE:
+        found.append(f"{path}: not marked Terminal-Server-aware")
+    return found
+
+
+def main(paths):
+    found = [fault for path in paths for fault in faults(path)]
+    print("\n".join(found) if found else "ok")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
