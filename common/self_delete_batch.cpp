@@ -57,7 +57,8 @@ bool FormatBatchArgument(char* buffer, size_t size, const char* path) {
 }
 
 size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const char* uninstaller,
-                              const char* folder, const char* batch) {
+                              const char* folder, const char* batch,
+                              const char* const* parents, size_t parentCount) {
     if (!buffer || size == 0) return 0;
     char self[kArgumentSize], parent[kArgumentSize], script[kArgumentSize];
     bool ready = uninstaller && *uninstaller && batch && *batch && (!folder || *folder) &&
@@ -79,6 +80,15 @@ size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const char* uninstaller
     out.Line("if %%tries%% geq %d goto removed\r\nset /a tries+=1\r\n", kSelfDeleteAttempts);
     out.Line("ping -n 2 127.0.0.1 >nul\r\ndel %s\r\ngoto retry\r\n:removed\r\n", self);
     if (folder) out.Line("rmdir %s\r\n", parent);
+    for (size_t i = 0; folder && i < parentCount; ++i) {
+        char above[kArgumentSize];
+        if (!parents || !parents[i] || !*parents[i] ||
+            !FormatBatchArgument(above, sizeof above, parents[i])) {
+            Refuse(buffer, size);
+            return 0;
+        }
+        out.Line("rmdir %s\r\n", above);
+    }
     out.Line("del %s\r\n", script);
     if (!out.fitted) {
         Refuse(buffer, size);
