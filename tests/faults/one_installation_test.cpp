@@ -291,12 +291,15 @@ TEST(OneInstallation, AFolderInALoggedFilesPlaceKeepsItsAttributes) {
     ASSERT_TRUE(WriteWholeFile(notes + "\\mien.txt", "à moi"));
     const DWORD marked = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
     ASSERT_TRUE(SetFileAttributesA(notes.c_str(), marked));
+    // What the file system keeps of them (Wine keeps no read-only flag on a folder).
+    const DWORD before = Attributes(notes);
+    ASSERT_TRUE(before & FILE_ATTRIBUTE_HIDDEN);
 
     RemoveAll(dir + "\\uninst.exe", "Notes 1.0");
     EXPECT_FALSE(FileExists(dir + "\\n.exe"));
     std::string mine;
     EXPECT_TRUE(ReadWholeFile(notes + "\\mien.txt", &mine) && mine == "à moi");
-    EXPECT_EQ(marked, Attributes(notes) & marked);
+    EXPECT_EQ(before, Attributes(notes));
     SetFileAttributesA(notes.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveUninstallKey("Notes_Gardees");
 }

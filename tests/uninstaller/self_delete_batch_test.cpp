@@ -45,6 +45,29 @@ TEST(SelfDeleteBatch, WithOtherFilesLeftTheFolderStays) {
               Compose("C:\\PROGRA~1\\MONAPP~1\\uninst.exe", nullptr, "C:\\Temp\\temp_001.bat"));
 }
 
+// Folders the installation made around its own (parents of the installation folder) go
+// after it, innermost first; "rmdir" leaves any that still holds something. Without the
+// installation folder itself, none.
+TEST(SelfDeleteBatch, TheParentsTheInstallationMadeGoAfterItsFolder) {
+    const char* parents[] = {"C:\\EDITEUR\\SERIE", "C:\\EDITEUR"};
+    char text[kSelfDeleteBatchSize];
+    size_t length = ComposeSelfDeleteBatch(text, sizeof text, "C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe",
+                                           "C:\\EDITEUR\\SERIE\\APPLI", "C:\\Temp\\ds1.bat", parents, 2);
+    EXPECT_EQ(std::string(text).size(), length);
+    EXPECT_EQ("echo off\r\n"
+              "del C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe\r\n" +
+                  RetryFor("C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe") +
+                  "rmdir C:\\EDITEUR\\SERIE\\APPLI\r\nrmdir C:\\EDITEUR\\SERIE\r\nrmdir C:\\EDITEUR\r\n"
+                  "del C:\\Temp\\ds1.bat\r\n",
+              std::string(text));
+    length = ComposeSelfDeleteBatch(text, sizeof text, "C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe",
+                                    nullptr, "C:\\Temp\\ds1.bat", parents, 2);
+    EXPECT_EQ(std::string::npos, std::string(text).find("rmdir"));
+    const char* empty[] = {""};
+    EXPECT_EQ(0u, ComposeSelfDeleteBatch(text, sizeof text, "C:\\A\\uninst.exe", "C:\\A",
+                                         "C:\\Temp\\ds1.bat", empty, 1));
+}
+
 // A volume without short names leaves the blanks in: such paths are quoted, or the command
 // interpreter would delete "C:\Program", "Files\Mon" and "App\uninst.exe".
 TEST(SelfDeleteBatch, PathsThatStillHoldBlanksAreQuoted) {
