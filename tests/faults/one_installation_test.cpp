@@ -77,6 +77,13 @@ bool Contains(const std::vector<std::string>& rows, const std::string& row) {
     return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
 
+// The wizard of a started setup, driven from its welcome page to the folder page.
+void ReachFolderPage(WizardDriver* wizard, const SetupProcess& process, const std::string& appName) {
+    ASSERT_TRUE(wizard->Attach("Installation : " + appName, process.Id()));
+    ASSERT_TRUE(wizard->WaitForPage(kWelcome));
+    ASSERT_TRUE(wizard->NextTo(kFolder));
+}
+
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
 // Removes through uninst.exe and waits for its batch file: the two usual boxes.
@@ -154,9 +161,7 @@ TEST(OneInstallation, ASecondFolderIsRefusedWhileTheApplicationIsInstalled) {
         ASSERT_FALSE(setup.empty());
         SetupProcess process(setup);
         WizardDriver wizard;
-        ASSERT_TRUE(wizard.Attach("Installation : Une_Seule", process.Id()));
-        ASSERT_TRUE(wizard.WaitForPage(kWelcome));
-        ASSERT_TRUE(wizard.NextTo(kFolder));
+        ASSERT_NO_FATAL_FAILURE(ReachFolderPage(&wizard, process, "Une_Seule"));
         EXPECT_EQ(c.shown, wizard.Text(4100));
         ASSERT_TRUE(wizard.Back());
         ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, elsewhere));
@@ -239,9 +244,7 @@ TEST(OneInstallation, TheFoldersItMadeGoWithItAndNoOthers) {
     {
         SetupProcess process(setup);
         WizardDriver wizard;
-        ASSERT_TRUE(wizard.Attach("Installation : Editeur_Gamma", process.Id()));
-        ASSERT_TRUE(wizard.WaitForPage(kWelcome));
-        ASSERT_TRUE(wizard.NextTo(kFolder));
+        ASSERT_NO_FATAL_FAILURE(ReachFolderPage(&wizard, process, "Editeur_Gamma"));
         wizard.Type(4100, dir);
         ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == dir; }));
         ASSERT_TRUE(wizard.NextTo(kStartMenu));
