@@ -110,6 +110,15 @@ size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const SelfDeleteBatchPa
     out.Line("%s -n 2 127.0.0.1 >nul\r\ndel %s\r\ngoto retry\r\n:removed\r\n", arguments.ping,
              self);
     if (paths.folder) out.Line("rmdir %s\r\n", arguments.folder);
+    for (size_t i = 0; paths.folder && i < paths.parentCount; ++i) {
+        char above[kArgumentSize];
+        if (!paths.parents || !Present(paths.parents[i]) ||
+            !FormatBatchArgument(above, sizeof above, paths.parents[i])) {
+            Refuse(buffer, size);
+            return 0;
+        }
+        out.Line("rmdir %s\r\n", above);
+    }
     // On Windows no process's current folder can be removed: the interpreter leaves its own
     // folder first. The file and its folder go on one line, read whole before it runs.
     out.Line("cd /d %s\r\n", arguments.system);

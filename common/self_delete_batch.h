@@ -19,11 +19,16 @@ struct SelfDeleteBatchPaths {
     const char* systemFolder;  // where ping.exe is, and where the interpreter goes at the end
     const char* batchFolder;   // the batch file's own folder, removed with it at the end
     const char* batchName;     // the batch file's bare name in batchFolder
+    // Folders around `folder` the installation made, innermost first, removed after it.
+    const char* const* parents = nullptr;
+    size_t parentCount = 0;
 };
 
 // Writes the batch text into `buffer`: "echo off", "del <uninstaller>" retried while the
-// file is still there, "rmdir <folder>" when there is one, and last the batch file and its
-// folder deleted on one line (the interpreter reads no line after its file is gone).
+// file is still there, "rmdir <folder>" when there is one (the installation made it), then
+// "rmdir" of each of the `parentCount` folders around it that the installation made too
+// (innermost first; "rmdir" takes only empty ones), and last the batch file and its folder
+// deleted on one line (the interpreter reads no line after its file is gone).
 // Returns the text's length, or 0 (and an empty buffer) when a path is missing or the text
 // does not fit: a cut command would name another file.
 size_t ComposeSelfDeleteBatch(char* buffer, size_t size, const SelfDeleteBatchPaths& paths);

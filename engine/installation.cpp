@@ -136,6 +136,7 @@ bool MakeRemovable(CSetup* setup, HWND owner) {
 }  // namespace
 
 int RunInstallation(CSetup* setup, HWND owner) {
+    TidyInstallDir(setup);
     if (!AcceptChoices(setup, owner)) return 0;
     if (!AcceptInstallFolderOwner(setup, owner)) return 0;
     if (!CopyFiles(setup, owner)) return 0;

@@ -57,11 +57,15 @@ void CreateRecordedFolder(CSetup* setup, const char* folder) {
         missing[count++] = lstrlenA(path);
     } while (count < kMaxDepth && CutToParent(path));
 
-    if (CreateFolderChain(folder, 0) == 1) RecordInstalledItem(setup, folder, 1);
+    CreateFolderChain(folder, 0);
+    // Every folder the chain made goes into the log too, so that the removal takes the
+    // parents it made (once empty) and never one that was there before.
     while (count > 0) {
         CopyText(path, sizeof path, folder);
         path[missing[--count]] = '\0';
-        if (PathIsDirectoryA(path)) RecordCreated(setup, path, CreatedFolder);
+        if (!PathIsDirectoryA(path)) continue;
+        RecordInstalledItem(setup, path, 1);
+        RecordCreated(setup, path, CreatedFolder);
     }
 }
 
@@ -70,6 +74,19 @@ bool AppendPath(char* path, const char* more) {
     return PathAppendA(path, more) != FALSE;
 }
 
+bool JoinPath(char* path, const char* folder, const char* name) {
+    int length = lstrlenA(folder);
+    bool separated = length > 0 && folder[length - 1] == '\\';
+    return FormatPath(path, MAX_PATH, separated ? "%s%s" : "%s\\%s", folder, name);
+}
+
 bool UninstallerPath(const CSetup* setup, char* path) {
-    return FormatPath(path, MAX_PATH, "%s\\%s", setup->SetupStrings.InstallDir, kUninstallerFileName);
+    return JoinPath(path, setup->SetupStrings.InstallDir, kUninstallerFileName);
+}
+
+void TidyInstallDir(CSetup* setup) {
+    char* folder = setup->SetupStrings.InstallDir;
+    int length = lstrlenA(folder);
+    // "C:\" keeps its backslash: without it the folder would be the drive's current one.
+    while (length > 3 && folder[length - 1] == '\\') folder[--length] = '\0';
 }

@@ -12,14 +12,21 @@ void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag);
 // Appends (path, kind) to CreatedItemList: something this run made that did not exist.
 void RecordCreated(CSetup* setup, const char* path, unsigned kind);
 
-// Creates a folder chain and records the folder in InstalledItemList when this call had
-// it created; every folder of the chain that it made, parents included, goes into
-// CreatedItemList, outermost first.
+// Creates a folder chain; every folder of the chain that it made, parents included, goes
+// into InstalledItemList (flag 1) and into CreatedItemList, outermost first.
 void CreateRecordedFolder(CSetup* setup, const char* folder);
 
 // PathAppendA into a 260-byte buffer, refusing what would not fit (the path is then
 // left as it was and false returned).
 bool AppendPath(char* path, const char* more);
 
+// folder\name into a 260-byte buffer with one backslash between them, also when the
+// folder ends with one (a root); false (and empty) when it does not fit.
+bool JoinPath(char* path, const char* folder, const char* name);
+
 // InstallDir\uninst.exe into a 260-byte buffer; false (and empty) when it does not fit.
 bool UninstallerPath(const CSetup* setup, char* path);
+
+// InstallDir without the backslashes typed at its end (a root's own kept), so that every
+// path formed from it has one backslash where it joins.
+void TidyInstallDir(CSetup* setup);

@@ -162,8 +162,8 @@ void CopyPayload(CProgressDialog* self) {
         NoteDamagedProgram(self);  // refused before anything is written
         return;
     }
+    if (!self->running) return;  // cancelled before the first file: nothing is made
     CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir);
-    self->running = 1;
     bool complete = CopyEntries(self, payload.bytes, payload.size, check);
     // Cancel may clear the flag at any moment: one exchange decides who came first.
     if (self->running.exchange(0) && complete) self->result = 1;
@@ -171,6 +171,9 @@ void CopyPayload(CProgressDialog* self) {
 
 BOOL OnInitDialog(CProgressDialog* self, HWND dialog) {
     self->window = dialog;
+    // Raised before any input can reach the dialog, so that no Cancel finds it clear: the
+    // worker only ever tests it, and clears it at its end.
+    self->running = 1;
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_STARTEXTRACTION, 0), 0);
     return FALSE;
 }
@@ -244,6 +247,7 @@ DWORD WINAPI ExtractFiles(LPVOID parameter) {
     self->result = 0;
     HWND window = self->window;
     CopyPayload(self);
+    self->running = 0;
     PostMessageA(window, WM_EXTRACTIONDONE, 0, 0);  // the last touch of the object
     return 0;
 }

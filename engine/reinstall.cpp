@@ -3,22 +3,29 @@
 // the uninstaller would remove is exactly what is carried forward.
 #include "reinstall.h"
 
+#include <shlwapi.h>
+
 #include <cstdlib>
 #include <new>
 
 #include "../common/module_resources.h"
+#include "../common/registered_uninstaller.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/uninstall_log.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
+#include "shortcuts.h"
 
 namespace {
 
 const char kOtherApplication[] =
     "Le dossier %s contient déjà une autre application.\nChoisissez un autre dossier "
     "d'installation.";
+const char kInstalledElsewhere[] =
+    "%s est déjà installé dans le dossier %s.\nGardez ce dossier pour l'installer à nouveau, "
+    "ou désinstallez d'abord l'installation existante.";
 
 // The log embedded in an uninst.exe on disk; false when there is none that parses.
 bool ReadEmbeddedLog(const char* uninstaller, UninstallLogNames* names,
@@ -42,10 +49,66 @@ bool CreatedByThisRun(const CSetup* setup, const char* path) {
     return false;
 }
 
-void RefuseOtherApplication(const CSetup* setup, HWND owner) {
+bool RefuseOtherApplication(const CSetup* setup, HWND owner) {
     char text[2 * kPathSize];
     FormatText(text, sizeof text, kOtherApplication, setup->SetupStrings.InstallDir);
     MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool RefuseInstalledElsewhere(const CSetup* setup, const char* uninstaller, HWND owner) {
+    char folder[MAX_PATH];
+    CopyText(folder, sizeof folder, uninstaller);
+    PathRemoveFileSpecA(folder);
+    char text[3 * kPathSize];
+    FormatText(text, sizeof text, kInstalledElsewhere, setup->SetupStrings.DisplayName, folder);
+    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+// True when `path` is `folder` or lies below it.
+bool IsWithin(const char* path, const char* folder) {
+    int length = lstrlenA(folder);
+    if (length == 0 || lstrlenA(path) < length || (path[length] && path[length] != '\\'))
+        return false;
+    char head[MAX_PATH];
+    CopySlot(head, sizeof head, path, static_cast<size_t>(length));
+    return lstrcmpiA(head, folder) == 0;
+}
+
+// An item of this application's own places: the installation folder, the group folder in
+// either menu (with the folders made above it inside the menu), the desktop shortcut.
+bool IsOwnPlace(const CSetup* setup, const InstalledItem& item) {
+    if (IsWithin(item.path, setup->SetupStrings.InstallDir)) return true;
+    if (setup->SetupOptions.NoShortcuts) return false;
+    char folder[MAX_PATH], link[MAX_PATH];
+    if (ShortcutPlace(setup, LinkDesktop, folder, link) && lstrcmpiA(item.path, link) == 0)
+        return true;
+    const int menus[] = {LinkStartMenu, LinkPrograms};
+    for (int kind : menus) {
+        if (!ShortcutPlace(setup, kind, folder, link)) continue;
+        if (IsWithin(item.path, folder)) return true;
+        int menuLength = lstrlenA(folder) - lstrlenA(setup->SetupStrings.GroupName) - 1;
+        if (item.isFolder && IsWithin(folder, item.path) && lstrlenA(item.path) > menuLength)
+            return true;
+    }
+    return false;
+}
+
+// Drops what lies outside the application's own places: a log found on disk is carried
+// forward, so it must not bring anything else into an administrator's later removal.
+void KeepOwnPlaces(const CSetup* setup, TList<InstalledItem>* items) {
+    TList<InstalledItem> kept;
+    for (auto* node = items->First(); node; node = node->next)
+        if (IsOwnPlace(setup, node->value)) kept.Append(&node->value);
+    items->Clear();
+    items->TakeAllFrom(&kept);
+}
+
+void CarryFrom(CSetup* setup, TList<InstalledItem>* items) {
+    setup->CarriedItemList.Clear();
+    setup->CarriedItemList.TakeAllFrom(items);
+    CopyText(setup->CarriedFrom, kPathSize, setup->SetupStrings.InstallDir);
 }
 
 int ComparePaths(const void* left, const void* right) {
@@ -60,27 +123,52 @@ bool Carrying(const CSetup* setup) {
 
 }  // namespace
 
+bool FindInstalledUninstaller(const CSetup* setup, char* uninstaller) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (ReadRegisteredUninstaller(setup->SetupStrings.AppName, uninstaller))
+        attributes = GetFileAttributesA(uninstaller);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    uninstaller[0] = '\0';
+    return false;
+}
+
+void ProposeInstalledFolder(CSetup* setup) {
+    char uninstaller[MAX_PATH];
+    if (!setup->SetupOptions.FolderEditable || !FindInstalledUninstaller(setup, uninstaller)) return;
+    PathRemoveFileSpecA(uninstaller);
+    CopyText(setup->SetupStrings.InstallDir, kPathSize, uninstaller);
+}
+
 bool AcceptInstallFolderOwner(CSetup* setup, HWND owner) {
-    // Known from an earlier attempt of this run: its uninst.exe may be ours by now.
-    if (lstrcmpiA(setup->CarriedFrom, setup->SetupStrings.InstallDir) == 0) return true;
     char uninstaller[MAX_PATH];
     if (!UninstallerPath(setup, uninstaller)) return true;  // refused by the length check
+    // One application, one installation: the registered one is the only folder accepted.
+    char installed[MAX_PATH];
+    bool registered = FindInstalledUninstaller(setup, installed);
+    if (registered && !SamePath(installed, uninstaller))
+        return RefuseInstalledElsewhere(setup, installed, owner);
+
     DWORD attributes = GetFileAttributesA(uninstaller);
     bool present = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-
     TList<InstalledItem> items;
-    if (present && !CreatedByThisRun(setup, uninstaller)) {
+    if (present && CreatedByThisRun(setup, uninstaller)) {
+        // Ours: what an earlier attempt carried into it stays carried.
+        if (lstrcmpiA(setup->CarriedFrom, setup->SetupStrings.InstallDir) != 0) CarryFrom(setup, &items);
+        return true;
+    }
+    // Checked on every attempt: another application may have been installed here since.
+    if (present) {
         UninstallLogNames names;
         // Key names are compared as the registry does, without regard to case.
         if (!ReadEmbeddedLog(uninstaller, &names, &items) ||
-            lstrcmpiA(names.AppName, setup->SetupStrings.AppName) != 0) {
-            RefuseOtherApplication(setup, owner);
-            return false;
-        }
+            lstrcmpiA(names.AppName, setup->SetupStrings.AppName) != 0)
+            return RefuseOtherApplication(setup, owner);
+        // Only the log of the registered installation is carried, and only its own places.
+        if (registered) KeepOwnPlaces(setup, &items);
+        else items.Clear();
     }
-    setup->CarriedItemList.Clear();
-    setup->CarriedItemList.TakeAllFrom(&items);
-    CopyText(setup->CarriedFrom, kPathSize, setup->SetupStrings.InstallDir);
+    CarryFrom(setup, &items);
     return true;
 }
 

@@ -55,7 +55,7 @@ bool DescribeLink(const CSetup* setup, IShellLinkA* link) {
     char target[MAX_PATH];
     if (!first) return false;
     CopySlot(name, sizeof name, first->value.name, kPathSize);
-    if (!FormatPath(target, sizeof target, "%s\\%s", setup->SetupStrings.InstallDir, name))
+    if (!JoinPath(target, setup->SetupStrings.InstallDir, name))
         return false;
     link->SetWorkingDirectory(setup->SetupStrings.InstallDir);
     link->SetPath(target);
@@ -79,6 +79,14 @@ void SaveLink(CSetup* setup, IPersistFile* file, const char* path) {
 }
 
 }  // namespace
+
+bool ShortcutPlace(const CSetup* setup, int kind, char* folder, char* path) {
+    char name[kPathSize];
+    if (!ShortcutFolder(setup, kind, folder) || !ShortcutFileName(setup->SetupStrings.AppName, name))
+        return false;
+    CopyText(path, MAX_PATH, folder);
+    return AppendPath(path, name);
+}
 
 int CreateShortcut(CSetup* setup, HWND owner, int kind) {
     if (setup->SetupOptions.NoShortcuts) return 0;

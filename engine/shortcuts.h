@@ -8,6 +8,10 @@ class CSetup;
 
 enum ShortcutKind { LinkDesktop = 0, LinkStartMenu = 1, LinkPrograms = 2 };
 
+// Where the shortcut of this kind goes: its folder (the desktop, or the group folder in the
+// menu) and its file, each into 260 bytes. False when they cannot be formed.
+bool ShortcutPlace(const CSetup* setup, int kind, char* folder, char* path);
+
 // 1 when the shortcut was recorded and saved; 0 when nothing was made or the user kept
 // an existing shortcut.
 int CreateShortcut(CSetup* setup, HWND owner, int kind);

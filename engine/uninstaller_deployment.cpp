@@ -81,7 +81,7 @@ bool EntryIconPath(const CSetup* setup, const char* uninstaller, char* path) {
     if (setup->SetupOptions.NoShortcuts || !first) return CopyText(path, MAX_PATH, uninstaller);
     char name[kPathSize];
     CopySlot(name, sizeof name, first->value.name, kPathSize);
-    return FormatPath(path, MAX_PATH, "%s\\%s", setup->SetupStrings.InstallDir, name);
+    return JoinPath(path, setup->SetupStrings.InstallDir, name);
 }
 
 // KiB of the installed files, rounded up; a sum past 4 GiB is shown as the largest value.

@@ -5,6 +5,7 @@
 #include "../common/records.h"
 #include "../common/text.h"
 #include "../common/utilities.h"
+#include "../engine/reinstall.h"
 #include "../model/setup_object.h"
 #include "../model/wizard_ids.h"
 #include "page_layout.h"
@@ -22,6 +23,7 @@ HWND CPageDirectory::CreatePage(HWND parent, int id) { return CreatePageWindow(t
 
 LRESULT CPageDirectory::OnCreate(HWND page) {
     BeginPage(this, page, IDB_HEADER_IMAGE);
+    ProposeInstalledFolder(setup);  // the application installed already: its folder only
     SIZE client = PageClientSize(page);
     AddHeaderLayout(page, bitmap, client, setup->HeadingFont, kTitle, kSubtitle);
 

@@ -9,6 +9,7 @@
 
 #include "handles.h"
 #include "module_resources.h"
+#include "registered_uninstaller.h"
 #include "resource_names.h"
 #include "self_delete_batch.h"
 #include "text.h"
@@ -75,7 +76,10 @@ enum FileOutcome { FileAbsent, FileDeleted, FileKept };
 FileOutcome DeleteExistingFile(const char* path) {
     if (DeleteFileA(path)) return FileDeleted;
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !PathFileExistsA(path))
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileAbsent;
+    // A folder in the file's place is the user's: not a file, and its attributes stay.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FileAbsent;
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);  // read-only, hidden, system
     return DeleteFileA(path) ? FileDeleted : FileKept;
@@ -109,11 +113,47 @@ void RemoveLoggedFolders(const CUninstall& uninstall) {
     }
 }
 
-// 2 when at most the uninstaller itself is left in its folder tree, 1 otherwise.
-int UninstallerFolderResult() {
+// True when the log has a folder row for `folder`: the installation created it.
+bool IsLoggedFolder(const CUninstall& uninstall, const char* folder) {
+    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node))
+        if (node->value.isFolder && SamePath(node->value.path, folder)) return true;
+    return false;
+}
+
+// 2 when at most the uninstaller itself is left in its folder tree and the installation
+// created that folder, 1 otherwise: a folder that was there before stays, even empty.
+int UninstallerFolderResult(const CUninstall& uninstall) {
     char folder[MAX_PATH];
-    if (!GetOwnFolder(folder)) return RemovalDone;
+    if (!GetOwnFolder(folder) || !IsLoggedFolder(uninstall, folder)) return RemovalDone;
     return CountFolderFiles(folder, 1) <= 1 ? RemovalDoneAlone : RemovalDone;
+}
+
+// True when `path` lies strictly below `folder`.
+bool IsBelow(const char* path, const char* folder) {
+    int length = lstrlenA(folder);
+    if (length == 0 || lstrlenA(path) <= length + 1 || path[length] != '\\') return false;
+    char head[MAX_PATH];
+    CopySlot(head, sizeof head, path, static_cast<size_t>(length));
+    return lstrcmpiA(head, folder) == 0;
+}
+
+int CompareLongestFirst(const void* a, const void* b) {
+    return lstrlenA(*static_cast<const char* const*>(b)) -
+           lstrlenA(*static_cast<const char* const*>(a));
+}
+
+enum { kMaxParents = 32 };
+
+// The logged folders that hold the uninstaller's folder, innermost first: created with it,
+// they go after it once empty. At most kMaxParents.
+size_t LoggedParentsOf(const CUninstall& uninstall, const char* folder, const char** parents) {
+    size_t count = 0;
+    for (auto* node = uninstall.Items.First(); node && count < kMaxParents;
+         node = uninstall.Items.Next(node))
+        if (node->value.isFolder && IsBelow(folder, node->value.path))
+            parents[count++] = node->value.path;
+    std::qsort(parents, count, sizeof *parents, CompareLongestFirst);
+    return count;
 }
 
 bool IsExistingFile(const char* path) {
@@ -202,7 +242,23 @@ size_t ComposeBatchFor(const char* batchFolder, const char* batchName, int remov
     }
     SelfDeleteBatchPaths batch{oemSelf, removeFolder ? oemFolder : nullptr, oemSystem,
                                oemBatchFolder, batchName};
-    return ComposeSelfDeleteBatch(text, size, batch);
+    // The folders around it that the installation made; one without a form the interpreter
+    // can read stays behind, as do all of them when they do not fit the text.
+    const char* logged[kMaxParents];
+    char oemParents[kMaxParents][MAX_PATH];
+    const char* parents[kMaxParents];
+    size_t found = removeFolder ? LoggedParentsOf(g_uninstall, folder, logged) : 0;
+    size_t count = 0;
+    for (size_t i = 0; i < found; ++i)
+        if (BatchFormOf(logged[i], oemParents[count])) parents[count] = oemParents[count], ++count;
+    batch.parents = parents;
+    batch.parentCount = count;
+    size_t length = ComposeSelfDeleteBatch(text, size, batch);
+    if (length == 0 && count > 0) {
+        batch.parentCount = 0;
+        length = ComposeSelfDeleteBatch(text, size, batch);
+    }
+    return length;
 }
 
 }  // namespace
@@ -217,10 +273,23 @@ int RemoveInstalledItems(CUninstall* uninstall, HWND dialog) {
     uninstall->FilesLeft = failed ? FindFilesLeft(*uninstall, uninstall->FirstFileLeft) : 0;
     if (uninstall->FilesLeft) return RemovalFilesLeft;
     DeleteUninstallKey(uninstall);
-    return UninstallerFolderResult();
+    return UninstallerFolderResult(*uninstall);
 }
 
+namespace {
+
+// True when the application's key registers this very uninst.exe: a key that names another
+// (the same application installed again elsewhere) belongs to that installation.
+bool RegistersThisUninstaller(const char* appName) {
+    char registered[MAX_PATH], self[MAX_PATH];
+    return ReadRegisteredUninstaller(appName, registered) && GetOwnFileName(self) &&
+           SamePath(registered, self);
+}
+
+}  // namespace
+
 int DeleteUninstallKey(const CUninstall* uninstall) {
+    if (!RegistersThisUninstaller(uninstall->AppName)) return 1;
     // An empty name would name the Uninstall key itself.
     // Deleted below the Uninstall key: Wine's ANSI registry calls refuse a path above 260
     // characters, which the Uninstall key and a long AppName make together.

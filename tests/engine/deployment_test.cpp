@@ -48,7 +48,7 @@ std::string BuiltUninstaller() {
 
 }  // namespace
 
-TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder) {
+TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyTheFoldersItCreated) {
     g_hInstance = GetModuleHandleA(nullptr);
     for (bool existing : {false, true}) {
         TempFolder folder;
@@ -80,7 +80,7 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyACreatedFolder)
         EXPECT_TRUE(written == BuiltUninstaller());
         EXPECT_GT(written.size(), 1000u);
         std::vector<RecordedItem> expected;
-        if (!existing) expected.push_back({1, installDir});
+        if (!existing) expected = {{1, folder / "Programmes"}, {1, installDir}};  // outermost first
         EXPECT_EQ(expected, Items(setup));
     }
 }

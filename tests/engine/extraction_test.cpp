@@ -65,7 +65,8 @@ TEST(Extraction, TwentyFilesArriveWholeAndTheBarEndsAtTwenty) {
     ASSERT_TRUE(RanQuietly(run, 1));
     EXPECT_EQ(20, run.barPosition);
     EXPECT_EQ(20, run.barMaximum);
-    std::vector<RecordedItem> expected{{1, installDir}};  // not its parent "Programmes"
+    // Its parent "Programmes", made on the way, first: the removal takes both.
+    std::vector<RecordedItem> expected{{1, copy.folder / "Programmes"}, {1, installDir}};
     for (const PayloadFile& file : copy.files) {
         EXPECT_TRUE(Contents(TargetOf(installDir, file)) == file.bytes) << file.name;
         expected.push_back({0, TargetOf(installDir, file)});
@@ -94,7 +95,7 @@ TEST(Extraction, ShortTablesMoveTheBarPerFileLongOnesSparingly) {
 class ExtractionItems : public testing::TestWithParam<bool> {};
 
 // InstallDir new or existing; no sub-folder; two entries sharing one; a two-level
-// sub-folder; a size-0 entry; an existing file overwritten.
+// sub-folder (both levels recorded); a size-0 entry; an existing file overwritten.
 TEST_P(ExtractionItems, AreRecordedInCreationOrder) {
     const bool existing = GetParam();
     CopySetup copy({{"", "prog.exe", SampleBytes(1000, 1)},
@@ -116,6 +117,7 @@ TEST_P(ExtractionItems, AreRecordedInCreationOrder) {
                                      {1, installDir + "\\data"},
                                      {0, installDir + "\\data\\a.txt"},
                                      {0, installDir + "\\data\\b.txt"},
+                                     {1, installDir + "\\x"},
                                      {1, installDir + "\\x\\y"},
                                      {0, installDir + "\\x\\y\\deep.bin"},
                                      {0, installDir + "\\readme.txt"}});
@@ -129,12 +131,18 @@ INSTANTIATE_TEST_SUITE_P(InstallDir, ExtractionItems, testing::Values(false, tru
                              return info.param ? "Existing" : "Created";
                          });
 
-TEST(Extraction, CancelBeforeTheWorkerCopiesHasNoEffect) {
-    CopySetup copy(NumberedFiles({100, 200, 300}));
-    // Position 0 is set by the dialog itself, before the worker exists.
-    HostRun run = copy.Run("cancelAt=0\n");
-    ASSERT_TRUE(RanQuietly(run, 1));
-    EXPECT_EQ(4u, run.items.size());
+// A Cancel is never lost: pressed before the worker exists, it stops the copy before the
+// installation folder and the first file are made.
+TEST(Extraction, CancelBeforeTheWorkerCopiesStopsIt) {
+    for (const char* by : {"command", "close"}) {
+        SCOPED_TRACE(by);
+        CopySetup copy(NumberedFiles({100, 200, 300}));
+        // Position 0 is set by the dialog itself, before the worker exists.
+        HostRun run = copy.Run(std::string("cancelAt=0\ncancelBy=") + by + "\n");
+        ASSERT_TRUE(RanQuietly(run, 0));
+        EXPECT_TRUE(run.items.empty());
+        EXPECT_FALSE(FolderExists(copy.installDir));
+    }
 }
 
 struct PayloadCase {

@@ -48,9 +48,9 @@ struct Installation {
     }
     std::string Uninstaller() const { return installDir + "\\uninst.exe"; }
 
-    // The items a complete copy into the new InstallDir records.
+    // The items a complete copy into the new InstallDir records: its new parent first.
     std::vector<RecordedItem> CopiedItems() const {
-        std::vector<RecordedItem> items{{1, installDir}};
+        std::vector<RecordedItem> items{{1, folder / "Program Files"}, {1, installDir}};
         for (const PayloadFile& file : files) items.push_back({0, installDir + "\\" + file.name});
         return items;
     }
@@ -106,11 +106,12 @@ TEST(RunInstallation, TwentyFilesEndWithTheLogInsideUninstAndTheKeyRegistered) {
     std::string log;
     std::vector<RecordedItem> items;
     ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
-    EXPECT_EQ(6328u, log.size());
-    EXPECT_EQ(21u, Count(log));
+    // The two folders made (InstallDir and its parent), then the 20 files.
+    EXPECT_EQ(784u + 264u * 22, log.size());
+    EXPECT_EQ(22u, Count(log));
     EXPECT_STREQ(setup.appName.c_str(), log.data());
     EXPECT_STREQ("Mon App 1.0", log.data() + 260);
-    EXPECT_STREQ("fin du journal", log.data() + 524 + 264 * 21);
+    EXPECT_STREQ("fin du journal", log.data() + 524 + 264 * 22);
     EXPECT_EQ(setup.CopiedItems(), items);  // uninst.exe is never an item
     EXPECT_EQ(kNothing, Entries(setup.setupDir));  // the log file went after embedding
 
@@ -138,7 +139,7 @@ TEST_P(CancelledInstallation, KeepsTheCopiedFilesAndMakesNothingRemovable) {
                                             "\ncancelBy=" + c.by + "\n");
     ASSERT_TRUE(RanQuietly(run, 0));
     std::vector<RecordedItem> expected = setup.CopiedItems();
-    expected.resize(1 + c.position);
+    expected.resize(2 + c.position);
     EXPECT_EQ(expected, run.items);
     for (size_t i = 0; i < setup.files.size(); ++i) {
         std::string target = setup.installDir + "\\" + setup.files[i].name;
@@ -219,7 +220,7 @@ TEST(RunInstallation, ASetupDirThatTakesNoFileNeedsNoLogFile) {
     std::string log;
     std::vector<RecordedItem> items;
     ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
-    EXPECT_EQ(784u + 264u * 4, log.size());
+    EXPECT_EQ(784u + 264u * 5, log.size());
     EXPECT_EQ(setup.CopiedItems(), items);
     EXPECT_EQ(kNothing, Entries(temp));
 }
@@ -310,7 +311,8 @@ TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     fresh.installDir = fresh.folder / "Nouveau\\Program Files\\Mon App";
     HostRun run = RunHost(fresh.Host(), fresh.Job() + "cancelAt=2\nabandon=1\n");
     ASSERT_TRUE(RanQuietly(run, 0));
-    EXPECT_EQ(3u, run.items.size());  // the log's list itself is left as the copy made it
+    // The log's list itself is left as the copy made it: three folders, two files.
+    EXPECT_EQ(5u, run.items.size());
     EXPECT_FALSE(FolderExists(fresh.folder / "Nouveau"));
 
     Installation kept(4);

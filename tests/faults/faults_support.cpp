@@ -103,6 +103,21 @@ void DriveToInstall(const WizardDriver& wizard, const std::string& installDir) {
     ASSERT_TRUE(wizard.Next());  // "Installer"
 }
 
+std::string InstallThroughWizard(const TempFolder& folder, const PackedApp& app,
+                                 const std::vector<std::string>& contents,
+                                 const std::string& installDir) {
+    std::string setup = PackWithFiles(folder, app, contents);
+    if (setup.empty()) return "packing failed";
+    SetupProcess process(setup);
+    WizardDriver wizard;
+    if (!wizard.Attach("Installation : " + app.appName, process.Id())) return "no wizard";
+    DriveToInstall(wizard, installDir);
+    std::string box = WaitForSuccessOrBox(wizard);
+    if (!box.empty()) return box;
+    FinishOnSuccess(wizard, &process);
+    return "";
+}
+
 void FinishOnSuccess(const WizardDriver& wizard, SetupProcess* process) {
     ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
     EXPECT_EQ("Fermer", wizard.ButtonText(1000));

@@ -46,6 +46,13 @@ std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
 // page shows another), then "Installer". NoShortcuts setups only (four pages).
 void DriveToInstall(const WizardDriver& wizard, const std::string& installDir);
 
+// Packs `app` with `contents` into `folder` and installs it into `installDir` through the
+// wizard (NoShortcuts setups only); empty when it succeeded, else what went wrong (the
+// box that came instead of the success page).
+std::string InstallThroughWizard(const TempFolder& folder, const PackedApp& app,
+                                 const std::vector<std::string>& contents,
+                                 const std::string& installDir);
+
 // From "Installer" pressed: waits for the success page and closes the wizard.
 void FinishOnSuccess(const WizardDriver& wizard, SetupProcess* process);
 

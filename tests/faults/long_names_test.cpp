@@ -115,7 +115,10 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     ASSERT_TRUE(FileExists(uninstaller));
     EXPECT_EQ(displayName, UninstallText(appName, "DisplayName"));
     EXPECT_EQ("\"" + uninstaller + "\"", UninstallText(appName, "UninstallString"));
-    const std::vector<std::string> logged = {"D " + installDir, "F " + installDir + "\\a.exe"};
+    // The folder made on the way to it first, then the installation folder.
+    const std::string parent = installDir.substr(0, installDir.rfind('\\'));
+    const std::vector<std::string> logged = {"D " + parent, "D " + installDir,
+                                             "F " + installDir + "\\a.exe"};
     EXPECT_EQ(logged, EmbeddedLogItems(uninstaller));
 
     UninstallRun removal = RunUninstaller(uninstaller);

@@ -11,20 +11,6 @@ namespace {
 const char kAppName[] = "Deux_Fois";
 const char kDisplayName[] = "Deux Fois 1.0";
 
-std::string Install(const TempFolder& folder, const PackedApp& app,
-                    const std::vector<std::string>& contents, const std::string& installDir) {
-    std::string setup = PackWithFiles(folder, app, contents);
-    if (setup.empty()) return "packing failed";
-    SetupProcess process(setup);
-    WizardDriver wizard;
-    if (!wizard.Attach("Installation : " + app.appName, process.Id())) return "no wizard";
-    DriveToInstall(wizard, installDir);
-    std::string box = WaitForSuccessOrBox(wizard);
-    if (!box.empty()) return box;
-    FinishOnSuccess(wizard, &process);
-    return "";
-}
-
 TEST(Reinstall, TheSameApplicationWithFewerFilesThenOneRemovalLeavesNothing) {
     ASSERT_TRUE(WaitForNoSelfDeleteBatch());
     TempFolder first, second, target;
@@ -33,18 +19,18 @@ TEST(Reinstall, TheSameApplicationWithFewerFilesThenOneRemovalLeavesNothing) {
     ASSERT_TRUE(WriteWholeFile(userLog, "journal de l'utilisateur"));
     PackedApp big{kAppName, kDisplayName, target.Path(), "Appli", "", true,
                   {{"programme.exe", ""}, {"lisezmoi.txt", ""}, {"guide.txt", "docs\\fr"}}};
-    ASSERT_EQ("", Install(first, big, {PatternBytes(4000, 1), "Lisez-moi", "Guide"}, dir));
+    ASSERT_EQ("", InstallThroughWizard(first, big, {PatternBytes(4000, 1), "Lisez-moi", "Guide"}, dir));
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(userLog, &bytes) && bytes == "journal de l'utilisateur");
     const std::vector<std::string> firstLog = {"D " + dir, "F " + dir + "\\programme.exe",
                                                "F " + dir + "\\lisezmoi.txt",
-                                               "D " + dir + "\\docs\\fr",
+                                               "D " + dir + "\\docs", "D " + dir + "\\docs\\fr",
                                                "F " + dir + "\\docs\\fr\\guide.txt"};
     ASSERT_EQ(firstLog, EmbeddedLogItems(dir + "\\uninst.exe"));
 
     PackedApp small{kAppName, "Deux Fois 2.0", target.Path(), "Appli", "", true,
                     {{"programme.exe", ""}, {"nouveau.txt", "docs"}}};
-    ASSERT_EQ("", Install(second, small, {PatternBytes(5000, 2), "Nouveau"}, dir));
+    ASSERT_EQ("", InstallThroughWizard(second, small, {PatternBytes(5000, 2), "Nouveau"}, dir));
     // The first log in its order, then what is new, each path once.
     std::vector<std::string> both = firstLog;
     both.push_back("F " + dir + "\\docs\\nouveau.txt");
@@ -67,7 +53,7 @@ TEST(Reinstall, AnotherApplicationsFolderIsRefusedBeforeCopying) {
     const std::string installed = target / "Installée", foreign = target / "Étrangère";
     PackedApp first{"Premiere_Appli", "Première 1.0", target.Path(), "Installée", "", true,
                     {{"premier.exe", ""}}};
-    ASSERT_EQ("", Install(owner, first, {PatternBytes(3000, 3)}, installed));
+    ASSERT_EQ("", InstallThroughWizard(owner, first, {PatternBytes(3000, 3)}, installed));
     ASSERT_TRUE(CreateDirectoryA(foreign.c_str(), nullptr));
     ASSERT_TRUE(WriteWholeFile(foreign + "\\uninst.exe", "MZ pas un journal"));
 

@@ -98,7 +98,8 @@ TEST_F(InstalledApp, AFileInUseKeepsTheRemovalOpenUntilASecondRunFinishesIt) {
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
 }
 
-// The same end state whatever is already gone when uninst.exe runs.
+// The same end state whatever is already gone when uninst.exe runs (a copy of uninst.exe
+// in a folder of the user's runs too).
 TEST_F(InstalledApp, RunningAgainOrAfterTheUserDeletedTheFilesEndsTheSame) {
     // A copy of the uninstaller with the same log, kept aside for a second run.
     const std::string copy = folder / "copie\\uninst.exe";
@@ -114,7 +115,10 @@ TEST_F(InstalledApp, RunningAgainOrAfterTheUserDeletedTheFilesEndsTheSame) {
 
     ExpectSoundRun(copy);
     EXPECT_FALSE(FolderExists(installDir));
-    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(folder / "copie"); }, 60000));
+    // The copy goes; its folder, the user's and not the installation's, stays.
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(copy); }, 60000));
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    EXPECT_TRUE(FolderContents(folder / "copie").empty());
 }
 
 TEST_F(InstalledApp, TheUsersDocumentsAndFoldersSurviveByteForByte) {

@@ -40,7 +40,8 @@ bool UninstallKeyExists(const std::string& appName) {
     return key.Valid();
 }
 
-bool CreateUninstallKey(const std::string& appName, const std::string& displayName) {
+bool CreateUninstallKey(const std::string& appName, const std::string& displayName,
+                        const std::string& uninstaller) {
     HKEY root = nullptr, key = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, KEY_CREATE_SUB_KEY,
                         nullptr, &root, nullptr))
@@ -49,9 +50,14 @@ bool CreateUninstallKey(const std::string& appName, const std::string& displayNa
     if (RegCreateKeyExA(root, appName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr))
         return false;
     RegKey keyOwner(key);
+    const std::string command = "\"" + uninstaller + "\"";
     return RegSetValueExA(key, "DisplayName", 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(displayName.c_str()),
-                          static_cast<DWORD>(displayName.size() + 1)) == ERROR_SUCCESS;
+                          static_cast<DWORD>(displayName.size() + 1)) == ERROR_SUCCESS &&
+           (uninstaller.empty() ||
+            RegSetValueExA(key, "UninstallString", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(command.c_str()),
+                           static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS);
 }
 
 void RemoveUninstallKey(const std::string& appName) {

@@ -10,8 +10,10 @@
 
 std::string UninstallKeyPath(const std::string& appName);
 bool UninstallKeyExists(const std::string& appName);
-// A key with its "DisplayName", as an installation leaves it.
-bool CreateUninstallKey(const std::string& appName, const std::string& displayName);
+// A key with its "DisplayName" and, when `uninstaller` is given, the quoted
+// "UninstallString" naming it, as an installation leaves it.
+bool CreateUninstallKey(const std::string& appName, const std::string& displayName,
+                        const std::string& uninstaller = "");
 void RemoveUninstallKey(const std::string& appName);
 
 // A REG_SZ value byte for byte, its terminator included (so that its size is checked

@@ -52,6 +52,13 @@ void Fill(CUninstall* uninstall, const std::string& appName, const std::vector<L
     uninstall->NotLoaded = 0;
 }
 
+// The running program: in these cases the uninstaller is this test process.
+std::string OwnProgram() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
 class Removal : public ::testing::Test {
 protected:
     void TearDown() override { RemoveUninstallKey(appName); }
@@ -66,7 +73,7 @@ TEST_F(Removal, FilesFirstInLogOrderOneLineEachThenEmptyFoldersAndTheKey) {
                               "App\\sub\\", "App\\sub\\c.dat", "App\\sub\\vide\\"});
     ASSERT_TRUE(SetFileAttributesA(In("App\\lisez.txt").c_str(),
                                    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(CreateUninstallKey(appName, "App"));
+    ASSERT_TRUE(CreateUninstallKey(appName, "App", OwnProgram()));
     CUninstall uninstall;
     Fill(&uninstall, appName,
          {{In("App"), 1}, {In("App\\b.dll"), 0}, {In("App\\sub"), 1}, {In("App\\a.exe"), 0},
@@ -111,7 +118,7 @@ TEST_F(Removal, ManyFilesGiveOneLineEachInOrder) {
 // in log order and how many there are, each path once whatever its letter case.
 TEST_F(Removal, FilesThatCannotBeDeletedKeepTheKey) {
     MakeEntries(root.Path(), {"App\\", "App\\a.exe", "App\\b.dll", "App\\c.txt"});
-    ASSERT_TRUE(CreateUninstallKey(appName, "App"));
+    ASSERT_TRUE(CreateUninstallKey(appName, "App", OwnProgram()));
     CUninstall uninstall;
     Fill(&uninstall, appName,
          {{In("App"), 1}, {In("App\\a.exe"), 0}, {In("App\\c.txt"), 0}, {In("App\\b.dll"), 0},
@@ -141,7 +148,7 @@ TEST_F(Removal, FilesThatCannotBeDeletedKeepTheKey) {
 
 TEST_F(Removal, NothingIsTouchedWithoutALog) {
     MakeEntries(root.Path(), {"App\\", "App\\a.exe"});
-    ASSERT_TRUE(CreateUninstallKey(appName, "App"));
+    ASSERT_TRUE(CreateUninstallKey(appName, "App", OwnProgram()));
     CUninstall uninstall;
     Fill(&uninstall, appName, {{In("App"), 1}, {In("App\\a.exe"), 0}});
     uninstall.NotLoaded = 1;
@@ -151,6 +158,30 @@ TEST_F(Removal, NothingIsTouchedWithoutALog) {
     EXPECT_EQ("", host.Lines());
     EXPECT_TRUE(FileExists(In("App\\a.exe")));
     EXPECT_TRUE(UninstallKeyExists(appName));
+}
+
+// The key is deleted only when its "UninstallString" names this uninstaller (its letter
+// case and quotation marks aside); a key naming another one belongs to that installation.
+TEST_F(Removal, OnlyTheKeyThatNamesThisUninstallerIsDeleted) {
+    std::string own = OwnProgram(), upper = own;
+    CharUpperA(&upper[0]);
+    struct Case {
+        const char* name;
+        std::string uninstaller;
+        bool deleted;
+    } cases[] = {{"this one", own, true},
+                 {"this one in capitals", upper, true},
+                 {"another folder's", root / "Ailleurs\\uninst.exe", false},
+                 {"none named", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CreateUninstallKey(appName, "App", c.uninstaller));
+        CUninstall uninstall;
+        Fill(&uninstall, appName, {});
+        EXPECT_EQ(1, DeleteUninstallKey(&uninstall));
+        EXPECT_EQ(!c.deleted, UninstallKeyExists(appName));
+        RemoveUninstallKey(appName);
+    }
 }
 
 // A long name makes the key path longer than 260 characters. It is never cut: the cut path

@@ -54,6 +54,30 @@ TEST(SelfDeleteBatch, WithOtherFilesLeftTheFolderStays) {
                        "ds1a2b3c.bat"}));
 }
 
+// Folders the installation made around its own (parents of the installation folder) go
+// after it, innermost first; "rmdir" leaves any that still holds something. Without the
+// installation folder itself, none.
+TEST(SelfDeleteBatch, TheParentsTheInstallationMadeGoAfterItsFolder) {
+    const char* parents[] = {"C:\\EDITEUR\\SERIE", "C:\\EDITEUR"};
+    SelfDeleteBatchPaths paths{"C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe", "C:\\EDITEUR\\SERIE\\APPLI",
+                               kSystem, kBatchFolder, "ds1a2b3c.bat", parents, 2};
+    EXPECT_EQ("echo off\r\n"
+              "del C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe\r\n" +
+                  RetryFor("C:\\EDITEUR\\SERIE\\APPLI\\uninst.exe", kPing) +
+                  "rmdir C:\\EDITEUR\\SERIE\\APPLI\r\nrmdir C:\\EDITEUR\\SERIE\r\nrmdir C:\\EDITEUR\r\n"
+                  "cd /d C:\\WINDOWS\\system32\r\n"
+                  "del C:\\WINDOWS\\Temp\\ds1a2b3c\\ds1a2b3c.bat & rmdir C:\\WINDOWS\\Temp\\ds1a2b3c\r\n",
+              Compose(paths));
+    paths.folder = nullptr;
+    EXPECT_EQ(std::string::npos, Compose(paths).find("rmdir C:\\EDITEUR"));
+    const char* empty[] = {""};
+    paths.folder = "C:\\EDITEUR\\SERIE\\APPLI";
+    paths.parents = empty;
+    paths.parentCount = 1;
+    char text[kSelfDeleteBatchSize];
+    EXPECT_EQ(0u, ComposeSelfDeleteBatch(text, sizeof text, paths));
+}
+
 // Long paths keep their blanks: such paths are quoted, or the command interpreter would
 // delete "C:\Program", "Files\Mon" and "App\uninst.exe". ping.exe goes by the system
 // folder's full path, quoted as every other.

@@ -90,7 +90,7 @@ protected:
     // Places uninst.exe with the log and the key, runs it, answers Yes to the question and
     // returns the success box, still on screen (null when it did not come).
     HWND RunToSuccess(const std::string& log) {
-        if (!PlaceUninstaller(exe, log) || !CreateUninstallKey(appName, display)) return nullptr;
+        if (!PlaceUninstaller(exe, log) || !CreateUninstallKey(appName, display, exe)) return nullptr;
         run.reset(new ChildProcess(exe));
         std::string question;
         if (!AnswerMessageBox(Caption(), run->Id(), IDYES, &question)) return nullptr;
@@ -183,7 +183,7 @@ TEST_F(UninstallerRun, FilesItCannotDeleteKeepTheKeyAndItselfUntilASecondRun) {
         {In("data\\c.dat"), 0},  {In("DATA\\A.DAT"), 0},  // the same file named twice
     };
     ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, rows)));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
+    ASSERT_TRUE(CreateUninstallKey(appName, display, exe));
     FileHandle heldA(HoldOpen(In("data\\a.dat"))), heldB(HoldOpen(In("data\\b.dat")));
     ASSERT_TRUE(heldA.Valid() && heldB.Valid());
 
@@ -335,7 +335,7 @@ TEST_F(UninstallerRun, NoTouchesNothing) {
     MakeEntries(installDir, {"app.exe", "data\\"});
     std::vector<LogRow> rows = {{installDir, 1}, {In("app.exe"), 0}, {In("data"), 1}};
     ASSERT_TRUE(PlaceUninstaller(exe, ComposeLog(appName, display, rows)));
-    ASSERT_TRUE(CreateUninstallKey(appName, display));
+    ASSERT_TRUE(CreateUninstallKey(appName, display, exe));
 
     ChildProcess run(exe);
     std::string question;
@@ -363,7 +363,7 @@ TEST_F(UninstallerRun, YesWithNothingToDoRemovesAndSaysNothing) {
         if (c.shortLog) OverwriteCount(&log, 3);
         ASSERT_TRUE(PlaceUninstaller(exe, log, c.embed));
         ASSERT_TRUE(!c.breakDialog || BreakDialogTemplate(exe));
-        ASSERT_TRUE(CreateUninstallKey(appName, display));
+        ASSERT_TRUE(CreateUninstallKey(appName, display, exe));
 
         ChildProcess run(exe);
         std::string question;
@@ -375,12 +375,13 @@ TEST_F(UninstallerRun, YesWithNothingToDoRemovesAndSaysNothing) {
     }
 }
 
+// Without rows the log does not say the installation made the folder: it stays, empty.
 TEST_F(UninstallerRun, ACountOfZeroStillUnregistersAndReports) {
     HWND success = RunToSuccess(ComposeLog(appName, display, {}));
     ASSERT_TRUE(success);
     EXPECT_FALSE(UninstallKeyExists(appName));
     FinishAndWaitForSelfRemoval(success);
-    EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
+    EXPECT_TRUE(FolderExists(installDir));
 }
 
 TEST_F(UninstallerRun, ANegativeCountMeansNoRows) {

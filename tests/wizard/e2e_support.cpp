@@ -15,8 +15,8 @@ static std::string ProjectText(const PackedApp& app) {
     std::string text = "AppName = " + app.appName + "\r\nDisplayName = " + app.displayName +
                        "\r\nBaseFolder = " + app.baseFolder + "\r\nSubFolder = " + app.subFolder +
                        "\r\nGroupName = " + app.groupName +
-                       "\r\nClosingString = Fin du journal\r\nFolderEditable = oui\r\n"
-                       "NoShortcuts = " + (app.noShortcuts ? "oui" : "non") +
+                       "\r\nClosingString = Fin du journal\r\nFolderEditable = " +
+                       (app.folderFixed ? "non" : "oui") + "\r\nNoShortcuts = " + (app.noShortcuts ? "oui" : "non") +
                        "\r\nGroupEditable = oui\r\nShowMenuChoices = oui\r\nSpareOption = non\r\n";
     for (const auto& file : app.files) {
         text += "File = source\\" + file.first;

@@ -17,6 +17,7 @@ struct PackedApp {
     std::string appName, displayName, baseFolder, subFolder, groupName;
     bool noShortcuts;
     std::vector<std::pair<std::string, std::string>> files;  // name, sub-folder
+    bool folderFixed = false;  // "FolderEditable = non": the folder cannot be changed
 };
 
 // Packs folder\setup.exe with the packer from the project file it writes; empty when
