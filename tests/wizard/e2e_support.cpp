@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "native_process.h"
 
@@ -43,4 +44,10 @@ void QuitWithYes(const WizardDriver& wizard, SetupProcess* process) {
     EXPECT_EQ(kQuitQuestion, text);
     EXPECT_TRUE(process->WaitForExit());
     EXPECT_EQ(0u, process->ExitCode());
+}
+
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+    return path;
 }

@@ -25,3 +25,7 @@ std::string PackSetup(const TempFolder& folder, const PackedApp& app);
 
 // Cancel, the question answered Yes, and the process's end with code 0.
 void QuitWithYes(const WizardDriver& wizard, SetupProcess* process);
+
+// A shell folder by its CSIDL (the all-users folders the installation writes to); empty
+// when the shell has none.
+std::string ShellFolder(int csidl);
