@@ -227,13 +227,8 @@ protected:
         ASSERT_NE(nullptr, browser);
         PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
-        ASSERT_TRUE(wizard.NextTo(kStartMenu));
-        wizard.Click(4201);  // all three shortcuts
-        ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
-        ASSERT_TRUE(wizard.NextTo(kTasks));
-        ASSERT_TRUE(wizard.NextTo(kSummary));
-        ASSERT_TRUE(wizard.Next());  // "Installer"
-        ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
+        InstallWithAllShortcuts(wizard);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(wizard.Next());  // "Fermer"
         ASSERT_TRUE(process.WaitForExit());
         EXPECT_EQ(0u, process.ExitCode());
@@ -242,17 +237,8 @@ protected:
     void Uninstall(const std::string& uninstaller) {
         SetupProcess process(uninstaller);
         programs.push_back(process.Id());
-        const std::string caption = std::string("Désinstallation de ") + kDisplayName;
-        HWND question = WaitForDialog(caption, 60000, process.Id());
-        ASSERT_NE(nullptr, question);
-        PressDialogButton(question, IDYES);
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
-        HWND done = WaitForDialog(caption, 60000, process.Id());
-        ASSERT_NE(nullptr, done);
-        EXPECT_EQ(std::string(kDisplayName) + " a été désinstallé avec succès de votre ordinateur.",
-                  MessageBoxText(done));
-        PressDialogButton(done, IDOK);
-        ASSERT_TRUE(process.WaitForExit());
+        RemoveWithYes(kDisplayName, &process);
+        if (HasFatalFailure()) return;
         // The batch file that removes uninst.exe once it ended.
         EXPECT_TRUE(WaitUntil([&] { return !FileExists(uninstaller); }, 60000));
     }
