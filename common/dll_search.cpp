@@ -23,8 +23,11 @@ const char* const kLaterBareNameLoads[] = {
     "cryptbase.dll", "apphelp.dll", "profapi.dll", "userenv.dll",
 };
 
-// Without SetDefaultDllDirectories: loaded now by full path, each is found later among the
-// loaded modules by its name, before any folder is searched.
+// Loaded now by full path, each is found later among the loaded modules by its name, before
+// any folder is searched (Windows' rule for a bare name: the loaded-module list comes first).
+// It holds for every way a component names one: its own search path, a delay-load helper
+// that leaves out the default directories (Wine's resolves comctl32's delay-loaded uxtheme
+// in the program's folder first), or a system without SetDefaultDllDirectories.
 void PreloadFromSystemFolder() {
     char system[MAX_PATH];
     UINT length = GetSystemDirectoryA(system, sizeof system);
@@ -44,12 +47,12 @@ void RestrictDllSearch() {
     // Windows 8 and later, Vista and 7 with the update KB2533623.
     auto setDefault =
         FindFunction<SetDefaultDllDirectoriesFunction>(kernel, "SetDefaultDllDirectories");
-    if (setDefault && setDefault(kSearchSystem32)) return;
-    // The empty string takes the current folder out of the search, not the program's own
-    // folder: what is loaded later by bare name is loaded now by full path.
-    auto setDirectory =
-        FindFunction<SetDllDirectoryFunction>(kernel, "SetDllDirectoryA");
-    if (setDirectory) setDirectory("");
+    if (!setDefault || !setDefault(kSearchSystem32)) {
+        // The empty string takes the current folder out of the search, not the program's
+        // own folder: what is loaded later by bare name is loaded now by full path.
+        auto setDirectory = FindFunction<SetDllDirectoryFunction>(kernel, "SetDllDirectoryA");
+        if (setDirectory) setDirectory("");
+    }
     PreloadFromSystemFolder();
 }
 

@@ -13,7 +13,8 @@ Function FindFunction(HMODULE module, const char* name) {
 }
 
 // The first thing each entry point does: every later load by bare name, the system
-// components' own included, searches the system folder only.
+// components' own included, searches the system folder only, and the DLLs that components
+// load later by bare name are already loaded from there.
 void RestrictDllSearch();
 
 // Loads the common controls (version 6, from the side-by-side store as the manifest asks)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include "message_box_watcher.h"
 #include "native_process.h"
 
 const char kQuitQuestion[] =
@@ -43,4 +45,34 @@ void QuitWithYes(const WizardDriver& wizard, SetupProcess* process) {
     EXPECT_EQ(kQuitQuestion, text);
     EXPECT_TRUE(process->WaitForExit());
     EXPECT_EQ(0u, process->ExitCode());
+}
+
+void InstallWithAllShortcuts(const WizardDriver& wizard) {
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    wizard.Click(4201);  // all three shortcuts
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
+    ASSERT_TRUE(wizard.NextTo(kTasks));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    ASSERT_TRUE(wizard.Next());  // "Installer"
+    ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
+}
+
+void RemoveWithYes(const std::string& displayName, SetupProcess* uninstall) {
+    const std::string caption = "Désinstallation de " + displayName;
+    HWND question = WaitForDialog(caption, 60000, uninstall->Id());
+    ASSERT_NE(nullptr, question);
+    PressDialogButton(question, IDYES);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+    HWND done = WaitForDialog(caption, 60000, uninstall->Id());
+    ASSERT_NE(nullptr, done);
+    EXPECT_EQ(displayName + " a été désinstallé avec succès de votre ordinateur.",
+              MessageBoxText(done));
+    PressDialogButton(done, IDOK);
+    ASSERT_TRUE(uninstall->WaitForExit());
+}
+
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+    return path;
 }

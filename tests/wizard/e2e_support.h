@@ -26,3 +26,15 @@ std::string PackSetup(const TempFolder& folder, const PackedApp& app);
 
 // Cancel, the question answered Yes, and the process's end with code 0.
 void QuitWithYes(const WizardDriver& wizard, SetupProcess* process);
+
+// From the folder page on: all three shortcuts, through the tasks and the summary,
+// "Installer", until the success page stands.
+void InstallWithAllShortcuts(const WizardDriver& wizard);
+
+// uninst.exe's question answered Yes, its success message checked and answered, and the
+// process's end.
+void RemoveWithYes(const std::string& displayName, SetupProcess* uninstall);
+
+// A shell folder by its CSIDL (the all-users folders the installation writes to); empty
+// when the shell has none.
+std::string ShellFolder(int csidl);

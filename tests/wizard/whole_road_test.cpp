@@ -32,12 +32,6 @@ std::string Bytes(size_t size, unsigned seed) {
     return bytes;
 }
 
-std::string ShellFolder(int csidl) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
-    return path;
-}
-
 std::string ShortcutTarget(const std::string& link) {
     ComPtr<IShellLinkA> shellLink;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -105,13 +99,8 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
         ASSERT_TRUE(wizard.NextTo(kFolder));
         EXPECT_EQ(installDir, wizard.Text(4100));
-        ASSERT_TRUE(wizard.NextTo(kStartMenu));
-        wizard.Click(4201);  // all three shortcuts
-        ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
-        ASSERT_TRUE(wizard.NextTo(kTasks));
-        ASSERT_TRUE(wizard.NextTo(kSummary));
-        ASSERT_TRUE(wizard.Next());  // "Installer"
-        ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
+        InstallWithAllShortcuts(wizard);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ("Fermer", wizard.ButtonText(1000));
         ASSERT_TRUE(wizard.Next());
         ASSERT_TRUE(process.WaitForExit());
@@ -144,17 +133,8 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
     }
 
     SetupProcess uninstall(uninstaller);
-    const std::string caption = std::string("Désinstallation de ") + kDisplayName;
-    HWND question = WaitForDialog(caption, 60000, uninstall.Id());
-    ASSERT_NE(nullptr, question);
-    PressDialogButton(question, IDYES);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
-    HWND done = WaitForDialog(caption, 60000, uninstall.Id());
-    ASSERT_NE(nullptr, done);
-    EXPECT_EQ(std::string(kDisplayName) + " a été désinstallé avec succès de votre ordinateur.",
-              MessageBoxText(done));
-    PressDialogButton(done, IDOK);
-    ASSERT_TRUE(uninstall.WaitForExit());
+    RemoveWithYes(kDisplayName, &uninstall);
+    ASSERT_FALSE(HasFatalFailure());
 
     // uninst.exe and its folder go last, by the batch file that runs after it ended.
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }, 60000));
