@@ -9,7 +9,6 @@
 #include "page_layout.h"
 
 namespace {
-enum { IDC_DESKTOP = 4300, IDC_ASSOCIATIONS = 4301 };
 
 const char kTitle[] = "Tâches supplémentaires";
 const char kSubtitle[] = "Séléctionnez les tâches supplémentaires que doivent éffectuer.";

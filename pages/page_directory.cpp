@@ -11,7 +11,6 @@
 #include "page_layout.h"
 
 namespace {
-enum { IDC_FOLDER = 4100, IDC_BROWSE = 4101 };
 
 const char kTitle[] = "Dossier d'installation";
 const char kSubtitle[] = "Sélectionnez un répértoire où les fichiers doivent être installés.";

@@ -10,7 +10,6 @@
 #include "page_layout.h"
 
 namespace {
-enum { IDC_SUMMARY = 4500 };
 
 const char kTitle[] = "Prêt à installer";
 const char kSubtitleStart[] = "L'assistant est prêt à installer";

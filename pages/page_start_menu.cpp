@@ -7,7 +7,6 @@
 #include "page_layout.h"
 
 namespace {
-enum { IDC_GROUP = 4200, IDC_START_MENU = 4201, IDC_PROGRAMS = 4202 };
 
 const char kTitle[] = "Raccourcis du menu Démarrer";
 const char kSubtitle[] =

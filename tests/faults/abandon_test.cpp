@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "engine/progress_ids.h"
 #include "faults_support.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
     ASSERT_NE(nullptr, progress);
     DWORD_PTR position = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        SendMessageTimeoutA(GetDlgItem(progress, 1010), PBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &position);
+        SendMessageTimeoutA(GetDlgItem(progress, IDC_PROGRESS), PBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &position);
         return position >= 10 || !IsWindow(progress);
     }, 60000));
     PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

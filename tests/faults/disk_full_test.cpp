@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "faults_support.h"
+#include "model/wizard_ids.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ TEST(DiskFull, TheCopyEndsWithoutSuccessAndASecondAttemptCompletesAfterSpaceIsFr
     const std::string a = installDir + "\\a.bin", b = installDir + "\\données\\b.bin";
     ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, "On ne peut pas copier le fichier :\n" + b + "\n\n"));
     ASSERT_TRUE(WaitUntil([&] {
-        return FileExists(b) && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000);
+        return FileExists(b) && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(IDC_NEXT);
     }, 120000));
     EXPECT_EQ(kSummary, wizard.PageName());
-    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
     EXPECT_FALSE(FileExists(installDir + "\\données\\c.bin"));
     EXPECT_FALSE(FileExists(installDir + "\\uninst.exe"));
     EXPECT_FALSE(UninstallKeyExists(kAppName));

@@ -5,8 +5,11 @@
 
 #include <atomic>
 
+#include "engine/progress_ids.h"
 #include "message_box_watcher.h"
+#include "model/wizard_ids.h"
 #include "native_process.h"
+#include "pages/page_directory.h"
 #include "resource_names.h"
 #include "resource_reader.h"
 #include "uninstall_log.h"
@@ -95,9 +98,9 @@ std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
 void DriveToInstall(const WizardDriver& wizard, const std::string& installDir) {
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     ASSERT_TRUE(wizard.NextTo(kFolder));
-    if (wizard.Text(4100) != installDir) {
-        wizard.Type(4100, installDir);
-        ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == installDir; }));
+    if (wizard.Text(IDC_FOLDER) != installDir) {
+        wizard.Type(IDC_FOLDER, installDir);
+        ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == installDir; }));
     }
     ASSERT_TRUE(wizard.NextTo(kSummary));
     ASSERT_TRUE(wizard.Next());  // "Installer"
@@ -120,7 +123,7 @@ std::string InstallThroughWizard(const TempFolder& folder, const PackedApp& app,
 
 void FinishOnSuccess(const WizardDriver& wizard, SetupProcess* process) {
     ASSERT_TRUE(wizard.WaitForPage(kSuccess, 120000));
-    EXPECT_EQ("Fermer", wizard.ButtonText(1000));
+    EXPECT_EQ("Fermer", wizard.ButtonText(IDC_NEXT));
     ASSERT_TRUE(wizard.Next());
     ASSERT_TRUE(process->WaitForExit());
     EXPECT_EQ(0u, process->ExitCode());
@@ -169,7 +172,7 @@ std::vector<std::string> ExpectedBoxes(const std::string& displayName) {
 
 std::string AnswerStrayBox(const WizardDriver& wizard) {
     HWND box = wizard.WaitForOtherDialog(0);
-    if (!box || GetDlgItem(box, 1010)) return "";  // none, or the progress dialog (its bar)
+    if (!box || GetDlgItem(box, IDC_PROGRESS)) return "";  // none, or the progress dialog (its bar)
     std::string seen = WindowText(box) + "|" + MessageBoxText(box);
     PressDialogButton(box, GetDlgItem(box, IDYES) ? IDYES : IDOK);
     WaitUntil([&] { return !IsWindow(box); });
@@ -222,8 +225,8 @@ void ExpectFailureWithReason(const WizardDriver& wizard, const std::string& star
 }
 
 void QuitAfterFailure(const WizardDriver& wizard, SetupProcess* process) {
-    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000); }));
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(IDC_NEXT); }));
     EXPECT_EQ(kSummary, wizard.PageName());
-    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
     ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, process));
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "faults_support.h"
+#include "model/wizard_ids.h"
+#include "pages/page_directory.h"
+#include "pages/page_start_menu.h"
 
 namespace {
 
@@ -68,12 +71,12 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     ASSERT_TRUE(wizard.Attach(title, process.Id()));
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     ASSERT_TRUE(wizard.NextTo(kFolder));
-    EXPECT_EQ(installDir, wizard.Text(4100));
-    wizard.Type(4100, tooDeep);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == tooDeep; }));
+    EXPECT_EQ(installDir, wizard.Text(IDC_FOLDER));
+    wizard.Type(IDC_FOLDER, tooDeep);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == tooDeep; }));
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
-    wizard.Click(4201);  // the Start-menu and Programs shortcuts
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201); }));
+    wizard.Click(IDC_START_MENU);  // the Start-menu and Programs shortcuts
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(IDC_START_MENU); }));
     ASSERT_TRUE(wizard.NextTo(kTasks));
     ASSERT_TRUE(wizard.NextTo(kSummary));
 
@@ -83,7 +86,7 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     ASSERT_TRUE(WaitUntil([&] {
         std::string box = AnswerStrayBox(wizard);
         if (!box.empty()) boxes.push_back(box);
-        return !boxes.empty() && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000) &&
+        return !boxes.empty() && !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(IDC_NEXT) &&
                wizard.PageName() == kSummary;
     }, 120000));
     const std::vector<std::string> refused = {
@@ -96,8 +99,8 @@ TEST(LongNames, TheWholeRoadCutsOrRefusesEveryTextCleanly) {
     ASSERT_TRUE(wizard.BackTo(kTasks));
     ASSERT_TRUE(wizard.BackTo(kStartMenu));
     ASSERT_TRUE(wizard.BackTo(kFolder));
-    wizard.Type(4100, installDir);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == installDir; }));
+    wizard.Type(IDC_FOLDER, installDir);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == installDir; }));
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
     ASSERT_TRUE(wizard.NextTo(kTasks));
     ASSERT_TRUE(wizard.NextTo(kSummary));

@@ -10,6 +10,9 @@
 #include <algorithm>
 
 #include "faults_support.h"
+#include "model/wizard_ids.h"
+#include "pages/page_directory.h"
+#include "pages/page_start_menu.h"
 #include "resource_names.h"
 #include "string_sink.h"
 #include "uninstall_log.h"
@@ -111,7 +114,7 @@ TEST(OneInstallation, TheFolderOwnerIsCheckedOnEveryAttempt) {
     ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
     ExpectFailureWithReason(wizard, "On ne peut pas créer le programme de désinstallation :\n" +
                                         dir + "\\uninst.exe");
-    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000); }));
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(IDC_NEXT); }));
 
     ASSERT_TRUE(RemoveDirectoryA((dir + "\\uninst.exe").c_str()));
     PackedApp b{"Proprio_B", "Proprio B", target.Path(), "Commun", "", true, {{"b.exe", ""}}};
@@ -162,7 +165,7 @@ TEST(OneInstallation, ASecondFolderIsRefusedWhileTheApplicationIsInstalled) {
         SetupProcess process(setup);
         WizardDriver wizard;
         ASSERT_NO_FATAL_FAILURE(ReachFolderPage(&wizard, process, "Une_Seule"));
-        EXPECT_EQ(c.shown, wizard.Text(4100));
+        EXPECT_EQ(c.shown, wizard.Text(IDC_FOLDER));
         ASSERT_TRUE(wizard.Back());
         ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, elsewhere));
         std::string text;
@@ -245,12 +248,12 @@ TEST(OneInstallation, TheFoldersItMadeGoWithItAndNoOthers) {
         SetupProcess process(setup);
         WizardDriver wizard;
         ASSERT_NO_FATAL_FAILURE(ReachFolderPage(&wizard, process, "Editeur_Gamma"));
-        wizard.Type(4100, dir);
-        ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == dir; }));
+        wizard.Type(IDC_FOLDER, dir);
+        ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == dir; }));
         ASSERT_TRUE(wizard.NextTo(kStartMenu));
-        if (!wizard.Checked(4201)) wizard.Click(4201);
-        if (!wizard.Checked(4202)) wizard.Click(4202);
-        ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
+        if (!wizard.Checked(IDC_START_MENU)) wizard.Click(IDC_START_MENU);
+        if (!wizard.Checked(IDC_PROGRAMS)) wizard.Click(IDC_PROGRAMS);
+        ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(IDC_START_MENU) && wizard.Checked(IDC_PROGRAMS); }));
         ASSERT_TRUE(wizard.NextTo(kTasks));
         ASSERT_TRUE(wizard.NextTo(kSummary));
         ASSERT_TRUE(wizard.Next());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "faults_support.h"
+#include "pages/page_directory.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST(Reinstall, AnotherApplicationsFolderIsRefusedBeforeCopying) {
         SCOPED_TRACE(dir);
         if (wizard.PageName() == kSummary) {
             ASSERT_TRUE(wizard.BackTo(kFolder));
-            wizard.Type(4100, dir);
-            ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == dir; }));
+            wizard.Type(IDC_FOLDER, dir);
+            ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == dir; }));
             ASSERT_TRUE(wizard.NextTo(kSummary));
             ASSERT_TRUE(wizard.Next());
         } else {

@@ -8,6 +8,7 @@
 
 #include "message_box_watcher.h"
 #include "native_process.h"
+#include "pages/page_start_menu.h"
 
 const char kQuitQuestion[] =
     "L'installation n'est pas terminée. Si vous abandonnez maintenant, le programme ne sera "
@@ -49,8 +50,8 @@ void QuitWithYes(const WizardDriver& wizard, SetupProcess* process) {
 
 void InstallWithAllShortcuts(const WizardDriver& wizard) {
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
-    wizard.Click(4201);  // all three shortcuts
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
+    wizard.Click(IDC_START_MENU);  // all three shortcuts
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(IDC_START_MENU) && wizard.Checked(IDC_PROGRAMS); }));
     ASSERT_TRUE(wizard.NextTo(kTasks));
     ASSERT_TRUE(wizard.NextTo(kSummary));
     ASSERT_TRUE(wizard.Next());  // "Installer"

@@ -9,6 +9,11 @@
 
 #include "model/globals.h"
 #include "model/setup_object.h"
+#include "model/wizard_ids.h"
+#include "pages/page_additional.h"
+#include "pages/page_directory.h"
+#include "pages/page_ending.h"
+#include "pages/page_start_menu.h"
 #include "wizard_host.h"
 
 namespace {
@@ -55,19 +60,19 @@ TEST(Navigation, PagesInOrderForwardAndBack) {
         const WizardDriver& wizard = host.Driver();
         EXPECT_EQ("Installation : Navigation", WindowText(wizard.Dialog()));
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
-        EXPECT_FALSE(wizard.ButtonVisible(1001));
+        EXPECT_FALSE(wizard.ButtonVisible(IDC_BACK));
         for (size_t i = 1; i < c.pages.size(); ++i) {
             ASSERT_TRUE(wizard.NextTo(c.pages[i]));
-            EXPECT_TRUE(wizard.ButtonVisible(1001));
-            EXPECT_EQ(i + 1 == c.pages.size() ? "Installer" : kNextLabel, wizard.ButtonText(1000));
+            EXPECT_TRUE(wizard.ButtonVisible(IDC_BACK));
+            EXPECT_EQ(i + 1 == c.pages.size() ? "Installer" : kNextLabel, wizard.ButtonText(IDC_NEXT));
         }
         for (size_t i = c.pages.size() - 1; i > 0; --i) {
             ASSERT_TRUE(wizard.BackTo(c.pages[i - 1]));
-            EXPECT_EQ(kNextLabel, wizard.ButtonText(1000));
+            EXPECT_EQ(kNextLabel, wizard.ButtonText(IDC_NEXT));
         }
-        EXPECT_FALSE(wizard.ButtonVisible(1001));
+        EXPECT_FALSE(wizard.ButtonVisible(IDC_BACK));
         ASSERT_TRUE(wizard.NextTo(kFolder));
-        EXPECT_TRUE(wizard.ButtonVisible(1001));
+        EXPECT_TRUE(wizard.ButtonVisible(IDC_BACK));
     }
 }
 
@@ -76,55 +81,55 @@ TEST_F(OneWizard, BackOnTheWelcomePageDoesNothing) {
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     HWND page = wizard.Page();
     // Sent, not posted: when it returns, the dialog has handled it.
-    SendMessageA(wizard.Dialog(), WM_COMMAND, 1001, 0);
+    SendMessageA(wizard.Dialog(), WM_COMMAND, IDC_BACK, 0);
     EXPECT_EQ(page, wizard.Page());
     EXPECT_EQ(kWelcome, wizard.PageName());
-    EXPECT_FALSE(wizard.ButtonVisible(1001));
+    EXPECT_FALSE(wizard.ButtonVisible(IDC_BACK));
 }
 
 TEST_F(OneWizard, ChoicesSurviveBackAndNextThroughCSetup) {
     const WizardDriver& wizard = Open();
     ASSERT_TRUE(wizard.NextTo(kFolder));
-    wizard.Type(4100, "D:\\Ailleurs\\Dossier tapé");
+    wizard.Type(IDC_FOLDER, "D:\\Ailleurs\\Dossier tapé");
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
     EXPECT_STREQ("D:\\Ailleurs\\Dossier tapé", setup.SetupStrings.InstallDir);
-    EXPECT_FALSE(wizard.Checked(4201));
-    EXPECT_TRUE(wizard.Checked(4202));
-    wizard.Type(4200, "Groupe modifié");
-    wizard.Click(4201);
-    wizard.Click(4202);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && !wizard.Checked(4202); }));
+    EXPECT_FALSE(wizard.Checked(IDC_START_MENU));
+    EXPECT_TRUE(wizard.Checked(IDC_PROGRAMS));
+    wizard.Type(IDC_GROUP, "Groupe modifié");
+    wizard.Click(IDC_START_MENU);
+    wizard.Click(IDC_PROGRAMS);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(IDC_START_MENU) && !wizard.Checked(IDC_PROGRAMS); }));
     ASSERT_TRUE(wizard.NextTo(kTasks));
-    EXPECT_TRUE(wizard.Checked(4300));
-    wizard.Click(4300);
-    ASSERT_TRUE(WaitUntil([&] { return !wizard.Checked(4300); }));
+    EXPECT_TRUE(wizard.Checked(IDC_DESKTOP));
+    wizard.Click(IDC_DESKTOP);
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.Checked(IDC_DESKTOP); }));
 
     ASSERT_TRUE(wizard.BackTo(kStartMenu));
     EXPECT_EQ(0u, setup.SetupOptions.DesktopShortcut);
-    EXPECT_EQ("Groupe modifié", wizard.Text(4200));
-    EXPECT_TRUE(wizard.Checked(4201));
-    EXPECT_FALSE(wizard.Checked(4202));
+    EXPECT_EQ("Groupe modifié", wizard.Text(IDC_GROUP));
+    EXPECT_TRUE(wizard.Checked(IDC_START_MENU));
+    EXPECT_FALSE(wizard.Checked(IDC_PROGRAMS));
     ASSERT_TRUE(wizard.BackTo(kFolder));
     EXPECT_STREQ("Groupe modifié", setup.SetupStrings.GroupName);
     EXPECT_EQ(1u, setup.StartMenuShortcut);
     EXPECT_EQ(0u, setup.ProgramsShortcut);
-    EXPECT_EQ("D:\\Ailleurs\\Dossier tapé", wizard.Text(4100));
+    EXPECT_EQ("D:\\Ailleurs\\Dossier tapé", wizard.Text(IDC_FOLDER));
 
     for (const char* page : {kStartMenu, kTasks}) ASSERT_TRUE(wizard.NextTo(page));
-    EXPECT_FALSE(wizard.Checked(4300));
+    EXPECT_FALSE(wizard.Checked(IDC_DESKTOP));
     ASSERT_TRUE(wizard.NextTo(kSummary));
     EXPECT_EQ(
         "Dossier d'installation:\r\n   D:\\Ailleurs\\Dossier tapé\r\n\r\n"
         "Raccourcis à créer:\r\n   Raccourcis menu démarrer.\r\n",
-        wizard.Text(4500));
+        wizard.Text(IDC_SUMMARY));
 }
 
 // "Parcourir" opens the folder browser with its prompt; cancelling it changes nothing.
 TEST_F(OneWizard, CancelledBrowserLeavesTheFolder) {
     const WizardDriver& wizard = Open(1);
     ASSERT_TRUE(wizard.WaitForPage(kFolder));
-    wizard.Type(4100, "C:\\Gardé");
-    wizard.Click(4101);
+    wizard.Type(IDC_FOLDER, "C:\\Gardé");
+    wizard.Click(IDC_BROWSE);
     HWND browser = wizard.WaitForOtherDialog();
     ASSERT_NE(nullptr, browser);
     bool prompt = false;
@@ -133,7 +138,7 @@ TEST_F(OneWizard, CancelledBrowserLeavesTheFolder) {
     EXPECT_TRUE(prompt);
     PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
-    EXPECT_EQ("C:\\Gardé", wizard.Text(4100));
+    EXPECT_EQ("C:\\Gardé", wizard.Text(IDC_FOLDER));
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
     EXPECT_STREQ("C:\\Gardé", setup.SetupStrings.InstallDir);
 }
@@ -142,10 +147,10 @@ TEST_F(OneWizard, ClearedFolderIsStoredEmpty) {
     setup.SetupOptions.NoShortcuts = 1;
     const WizardDriver& wizard = Open(1);
     ASSERT_TRUE(wizard.WaitForPage(kFolder));
-    wizard.Type(4100, "");
+    wizard.Type(IDC_FOLDER, "");
     ASSERT_TRUE(wizard.NextTo(kSummary));
     EXPECT_STREQ("", setup.SetupStrings.InstallDir);
-    EXPECT_EQ("Dossier d'installation:\r\n   \r\n\r\n", wizard.Text(4500));
+    EXPECT_EQ("Dossier d'installation:\r\n   \r\n\r\n", wizard.Text(IDC_SUMMARY));
 }
 
 TEST(Navigation, LockedOptionsDisableOrHideTheirControls) {
@@ -164,12 +169,12 @@ TEST(Navigation, LockedOptionsDisableOrHideTheirControls) {
         ASSERT_TRUE(host.Attached());
         const WizardDriver& wizard = host.Driver();
         ASSERT_TRUE(wizard.WaitForPage(kFolder));
-        EXPECT_EQ(c.folderEditable != 0, wizard.Enabled(4100));
-        EXPECT_EQ(c.folderEditable != 0, wizard.Enabled(4101));
+        EXPECT_EQ(c.folderEditable != 0, wizard.Enabled(IDC_FOLDER));
+        EXPECT_EQ(c.folderEditable != 0, wizard.Enabled(IDC_BROWSE));
         ASSERT_TRUE(wizard.NextTo(kStartMenu));
-        EXPECT_EQ(c.groupEditable != 0, wizard.Enabled(4200));
-        EXPECT_EQ(c.showMenuChoices != 0, wizard.Visible(4201));
-        EXPECT_EQ(c.showMenuChoices != 0, wizard.Visible(4202));
+        EXPECT_EQ(c.groupEditable != 0, wizard.Enabled(IDC_GROUP));
+        EXPECT_EQ(c.showMenuChoices != 0, wizard.Visible(IDC_START_MENU));
+        EXPECT_EQ(c.showMenuChoices != 0, wizard.Visible(IDC_PROGRAMS));
         ASSERT_TRUE(wizard.NextTo(kTasks));
         EXPECT_STREQ("C:\\Programmes\\Navigation", setup.SetupStrings.InstallDir);
         EXPECT_STREQ("Navigation", setup.SetupStrings.GroupName);
@@ -206,8 +211,8 @@ TEST(Summary, ListsTheFolderAndTheChosenShortcuts) {
         ASSERT_TRUE(host.Attached());
         const WizardDriver& wizard = host.Driver();
         ASSERT_TRUE(wizard.WaitForPage(kSummary));
-        EXPECT_EQ(folder + c.shortcuts, wizard.Text(4500));
-        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+        EXPECT_EQ(folder + c.shortcuts, wizard.Text(IDC_SUMMARY));
+        EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
     }
 }
 
@@ -223,7 +228,7 @@ TEST(Cancel, AsksOnEveryPageAndNoKeepsThePage) {
         const WizardDriver& wizard = host.Driver();
         ASSERT_TRUE(WaitUntil([&] { return !wizard.PageName().empty(); }));
         HWND page = wizard.Page();
-        int edit = position == 1 ? 4100 : position == 2 ? 4200 : 0;
+        int edit = position == 1 ? IDC_FOLDER : position == 2 ? IDC_GROUP : 0;
         if (edit) wizard.Type(edit, "Saisie gardée");
 
         for (bool closeBox : {false, true}) {
@@ -258,8 +263,8 @@ TEST(Success, FermerAndTheCloseBoxEndWithoutAQuestion) {
         ASSERT_TRUE(host.Attached());
         const WizardDriver& wizard = host.Driver();
         ASSERT_TRUE(wizard.WaitForPage(kSuccess));
-        EXPECT_EQ("Fermer", wizard.ButtonText(1000));
-        EXPECT_FALSE(wizard.ButtonEnabled(1001));
+        EXPECT_EQ("Fermer", wizard.ButtonText(IDC_NEXT));
+        EXPECT_FALSE(wizard.ButtonEnabled(IDC_BACK));
         EXPECT_FALSE(wizard.ButtonEnabled(IDCANCEL));
         EXPECT_EQ(1, g_installFinished);
         if (closeBox) wizard.CloseBox();
@@ -283,8 +288,8 @@ TEST_F(OneWizard, RefusedInstallationKeepsTheSummaryButBackLeaves) {
         ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
         EXPECT_EQ("Séléctionnez un dossier d'installation des fichiers.", text);
         EXPECT_EQ(page, wizard.Page());
-        EXPECT_EQ("Installer", wizard.ButtonText(1000));
+        EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
     }
     ASSERT_TRUE(wizard.BackTo(kTasks));
-    EXPECT_EQ(kNextLabel, wizard.ButtonText(1000));
+    EXPECT_EQ(kNextLabel, wizard.ButtonText(IDC_NEXT));
 }

@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "model/setup_object.h"
+#include "pages/page_additional.h"
+#include "pages/page_directory.h"
+#include "pages/page_ending.h"
+#include "pages/page_layout.h"
+#include "pages/page_start_menu.h"
 #include "wizard_host.h"
 
 namespace {
@@ -37,8 +42,8 @@ const DWORD V = WS_VISIBLE;
     {"Static", "", V | SS_WHITERECT, 0, 0, 0, 0, 0, 1, 65, 0, kNone},                     \
     {"Static", "", V | SS_BITMAP, 0, 0, -64, 0, 64, 0, 64, 0, kNone},                     \
     {"Static", "", V | SS_ETCHEDHORZ, WS_EX_STATICEDGE, 0, 0, 65, 2, 1, 1, 0, kNone},     \
-    {"Static", title, V, 0, 4001, 20, 5, -100, 1, 18, 0, kHeading},                       \
-    {"Static", subtitle, V, 0, 4002, 40, 24, -120, 1, 34, 0, kDefault}
+    {"Static", title, V, 0, IDC_HEADER_TITLE, 20, 5, -100, 1, 18, 0, kHeading},                       \
+    {"Static", subtitle, V, 0, IDC_HEADER_SUBTITLE, 40, 24, -120, 1, 34, 0, kDefault}
 
 const Row kWelcomeRows[] = {
     {"Static", "", V, 0, 0, 0, 0, 0, 1, 0, 1, kNone},
@@ -58,8 +63,8 @@ const Row kFolderRows[] = {
                 "Sélectionnez un répértoire où les fichiers doivent être installés."),
     {"Static", "L'assistant va installer Outil_Demo dans le dossier suivant :", V, 0, 0, 40, 80,
      400, 0, 16, 0, kDefault},
-    {"Edit", "C:\\Outils\\Démo", V | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 4100, 40, 100, 340, 0, 20, 0, kDefault},
-    {"Button", "Parcourir", V | WS_TABSTOP, 0, 4101, 390, 100, 70, 0, 21, 0, kDefault},
+    {"Edit", "C:\\Outils\\Démo", V | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IDC_FOLDER, 40, 100, 340, 0, 20, 0, kDefault},
+    {"Button", "Parcourir", V | WS_TABSTOP, 0, IDC_BROWSE, 390, 100, 70, 0, 21, 0, kDefault},
 };
 
 const Row kStartMenuRows[] = {
@@ -69,24 +74,24 @@ const Row kStartMenuRows[] = {
      "L'assistant va créer les raccourcis des programmes dans le groupe du menu Démarrer "
      "suivant:",
      V, 0, 0, 40, 80, 340, 0, 34, 0, kDefault},
-    {"Edit", "Groupe Démo", V | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 4200, 40, 115, 340, 0, 20, 0, kDefault},
+    {"Edit", "Groupe Démo", V | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IDC_GROUP, 40, 115, 340, 0, 20, 0, kDefault},
     {"Button", " Créer un raccourcis programme dans le menu Démarrer.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
-     4201, 40, 145, 350, 0, 20, 0, kDefault},
+     IDC_START_MENU, 40, 145, 350, 0, 20, 0, kDefault},
     {"Button", " Créer un raccourcis programme dans le menu Programme.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
-     4202, 40, 165, 350, 0, 20, 0, kDefault},
+     IDC_PROGRAMS, 40, 165, 350, 0, 20, 0, kDefault},
 };
 
 const Row kTasksRows[] = {
     HEADER_ROWS("Tâches supplémentaires",
                 "Séléctionnez les tâches supplémentaires que doivent éffectuer."),
     {"Static", "Icônes supplémentaires :", V, 0, 0, 40, 80, 340, 0, 16, 0, kHeading},
-    {"Button", " Créer une icône sur le bureau.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 4300, 40, 105, 350, 0,
+    {"Button", " Créer une icône sur le bureau.", V | WS_TABSTOP | BS_AUTOCHECKBOX, 0, IDC_DESKTOP, 40, 105, 350, 0,
      20, 0, kDefault},
     {"Static", "Association fichier :", 0, 0, 0, 40, 140, 340, 0, 16, 0, kNone},
     {"Static", "Séléctionnez les extensions de fichier associées à votre programme :", 0, 0, 0,
      40, 165, 340, 0, 16, 0, kDefault},
     {"SysListView32", "", LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER, WS_EX_CLIENTEDGE,
-     4301, 40, 185, 200, 0, 115, 0, kDefault},
+     IDC_ASSOCIATIONS, 40, 185, 200, 0, 115, 0, kDefault},
 };
 
 const Row kSummaryRows[] = {
@@ -97,7 +102,7 @@ const Row kSummaryRows[] = {
     {"Edit",
      "Dossier d'installation:\r\n   C:\\Outils\\Démo\r\n\r\nRaccourcis à créer:\r\n   Icône sur "
      "le bureau.\r\n   Raccourcis menu programme.\r\n",
-     V | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 4500, 40, 95,
+     V | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, IDC_SUMMARY, 40, 95,
      350, 0, 200, 0, kDefault},
 };
 
@@ -210,8 +215,8 @@ TEST(PageColours, WhiteWhereTheLayoutIsWhite) {
         int position;
         int id;
         bool white;
-    } cases[] = {{1, 4001, true}, {1, 4002, true}, {1, 4100, false}, {4, 4500, false},
-                 {2, 4201, false}, {0, 0, true}, {5, 0, true}};
+    } cases[] = {{1, IDC_HEADER_TITLE, true}, {1, IDC_HEADER_SUBTITLE, true}, {1, IDC_FOLDER, false}, {4, IDC_SUMMARY, false},
+                 {2, IDC_START_MENU, false}, {0, 0, true}, {5, 0, true}};
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     for (const auto& c : cases) {
         CSetup setup;
@@ -264,11 +269,11 @@ TEST_F(LongNames, ComposedTextsHoldTheWholeName) {
     ASSERT_TRUE(wizard.NextTo(kFolder));
     EXPECT_EQ("L'assistant va installer " + app + " dans le dossier suivant :",
               wizard.PageTexts().at(5));
-    EXPECT_EQ(folder, wizard.Text(4100));
+    EXPECT_EQ(folder, wizard.Text(IDC_FOLDER));
     for (const char* page : {kStartMenu, kTasks, kSummary}) ASSERT_TRUE(wizard.NextTo(page));
     EXPECT_EQ("L'assistant est prêt à installer " + display + " sur votre ordinateur.",
-              wizard.Text(4002));
-    EXPECT_EQ(0u, wizard.Text(4500).find("Dossier d'installation:\r\n   " + folder + "\r\n\r\n"));
+              wizard.Text(IDC_HEADER_SUBTITLE));
+    EXPECT_EQ(0u, wizard.Text(IDC_SUMMARY).find("Dossier d'installation:\r\n   " + folder + "\r\n\r\n"));
 }
 
 TEST_F(LongNames, CongratulationHoldsTheWholeName) {

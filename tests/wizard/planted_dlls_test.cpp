@@ -25,6 +25,7 @@
 #include "e2e_support.h"
 #include "environment.h"
 #include "message_box_watcher.h"
+#include "pages/page_directory.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ protected:
         ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + kAppName, process.Id()));
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
         ASSERT_TRUE(wizard.NextTo(kFolder));
-        wizard.Click(4101);  // "Parcourir": the shell's folder browser, then cancelled
+        wizard.Click(IDC_BROWSE);  // "Parcourir": the shell's folder browser, then cancelled
         HWND browser = wizard.WaitForOtherDialog();
         ASSERT_NE(nullptr, browser);
         PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "dialog_template.h"
+#include "e2e_support.h"
+#include "model/wizard_ids.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(SetupResources, WizardDialogIsAClassicTemplateWithItsThreeButtonsInARow) 
         int id;
         const char* text;
         int x;
-    } buttons[] = {{1001, "<  Precedent", 133}, {1000, "Suivant  >", 190}, {2, "Annuler", 255}};
+    } buttons[] = {{IDC_BACK, "<  Precedent", 133}, {IDC_NEXT, "Suivant  >", 190}, {IDCANCEL, "Annuler", 255}};
     for (const auto& button : buttons) {
         SCOPED_TRACE(button.text);
         in.Align();

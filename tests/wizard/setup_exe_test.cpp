@@ -7,6 +7,11 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "model/wizard_ids.h"
+#include "pages/page_directory.h"
+#include "pages/page_ending.h"
+#include "pages/page_layout.h"
+#include "pages/page_start_menu.h"
 
 namespace {
 
@@ -38,7 +43,7 @@ void ExpectRefusedOnInstall(const WizardDriver& wizard, const std::string& messa
     ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
     EXPECT_EQ(message, text);
     EXPECT_EQ(summary, wizard.Page());
-    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
 }
 
 // A setup of its own folder, started in its own process, the driver attached to its wizard:
@@ -67,30 +72,30 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     EXPECT_EQ("Bienvenue dans l'assistant d'installation de Mon_Application",
               wizard.PageTexts().at(2));
-    EXPECT_FALSE(wizard.ButtonVisible(1001));
-    EXPECT_EQ("Suivant  >", wizard.ButtonText(1000));
+    EXPECT_FALSE(wizard.ButtonVisible(IDC_BACK));
+    EXPECT_EQ("Suivant  >", wizard.ButtonText(IDC_NEXT));
     EXPECT_EQ("Annuler", wizard.ButtonText(IDCANCEL));
 
     ASSERT_TRUE(wizard.NextTo(kFolder));
-    EXPECT_EQ("<  Precedent", wizard.ButtonText(1001));
-    EXPECT_TRUE(wizard.ButtonVisible(1001));
-    std::string shownFolder = wizard.Text(4100);
+    EXPECT_EQ("<  Precedent", wizard.ButtonText(IDC_BACK));
+    EXPECT_TRUE(wizard.ButtonVisible(IDC_BACK));
+    std::string shownFolder = wizard.Text(IDC_FOLDER);
     ASSERT_TRUE(wizard.NextTo(kSummary));  // NoShortcuts by default: no menu, no tasks
-    EXPECT_EQ("Dossier d'installation:\r\n   " + shownFolder + "\r\n\r\n", wizard.Text(4500));
-    EXPECT_EQ("Installer", wizard.ButtonText(1000));
+    EXPECT_EQ("Dossier d'installation:\r\n   " + shownFolder + "\r\n\r\n", wizard.Text(IDC_SUMMARY));
+    EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
     ASSERT_TRUE(wizard.BackTo(kFolder));
-    EXPECT_EQ("Suivant  >", wizard.ButtonText(1000));
+    EXPECT_EQ("Suivant  >", wizard.ButtonText(IDC_NEXT));
 
-    wizard.Type(4100, "C:\\Tapé à la main");
+    wizard.Type(IDC_FOLDER, "C:\\Tapé à la main");
     HWND page = wizard.Page();
     wizard.CloseBox();
     std::string text;
     ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
     EXPECT_EQ(kQuitQuestion, text);
     EXPECT_EQ(page, wizard.Page());
-    EXPECT_EQ("C:\\Tapé à la main", wizard.Text(4100));
+    EXPECT_EQ("C:\\Tapé à la main", wizard.Text(IDC_FOLDER));
     ASSERT_TRUE(wizard.BackTo(kWelcome));
-    EXPECT_FALSE(wizard.ButtonVisible(1001));
+    EXPECT_FALSE(wizard.ButtonVisible(IDC_BACK));
     QuitWithYes(wizard, &process);
 }
 
@@ -99,17 +104,17 @@ TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
     auto& [folder, app, process, wizard, attached] = started;
     ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.NextTo(kFolder));
-    EXPECT_EQ(folder / "Essai Six", wizard.Text(4100));
+    EXPECT_EQ(folder / "Essai Six", wizard.Text(IDC_FOLDER));
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
-    EXPECT_EQ("Groupe Six", wizard.Text(4200));
+    EXPECT_EQ("Groupe Six", wizard.Text(IDC_GROUP));
     ASSERT_TRUE(wizard.NextTo(kTasks));
     ASSERT_TRUE(wizard.NextTo(kSummary));
     EXPECT_EQ("L'assistant est prêt à installer Essai_Six 1.0 sur votre ordinateur.",
-              wizard.Text(4002));
+              wizard.Text(IDC_HEADER_SUBTITLE));
     EXPECT_EQ("Dossier d'installation:\r\n   " + (folder / "Essai Six") +
                   "\r\n\r\nRaccourcis à créer:\r\n   Icône sur le bureau.\r\n"
                   "   Raccourcis menu programme.\r\n",
-              wizard.Text(4500));
+              wizard.Text(IDC_SUMMARY));
     ASSERT_TRUE(wizard.BackTo(kTasks));
     QuitWithYes(wizard, &process);
 }
@@ -122,8 +127,8 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
         int emptied;
         const char* message;
         bool described;
-    } cases[] = {{"Mon_Application", 4100, kNoFolder, false},
-                 {"Essai_Sans_Groupe", 4200, kNoGroup, true}};
+    } cases[] = {{"Mon_Application", IDC_FOLDER, kNoFolder, false},
+                 {"Essai_Sans_Groupe", IDC_GROUP, kNoGroup, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         StartedSetup started(c.appName, "Vide", "Groupe", c.described);
@@ -180,17 +185,17 @@ TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder + " | " + c.group);
-        ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, 4100, c.folder));
+        ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, IDC_FOLDER, c.folder));
         ASSERT_TRUE(wizard.NextTo(kStartMenu));
-        ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, 4200, c.group));
+        ASSERT_NO_FATAL_FAILURE(TypeAndCheck(wizard, IDC_GROUP, c.group));
         ASSERT_TRUE(wizard.NextTo(kTasks));
         ASSERT_TRUE(wizard.NextTo(kSummary));
         ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnInstall(wizard, c.message));
         ASSERT_TRUE(wizard.BackTo(kTasks));
         ASSERT_TRUE(wizard.BackTo(kStartMenu));
-        EXPECT_EQ(c.group, wizard.Text(4200));
+        EXPECT_EQ(c.group, wizard.Text(IDC_GROUP));
         ASSERT_TRUE(wizard.BackTo(kFolder));
-        EXPECT_EQ(c.folder, wizard.Text(4100));
+        EXPECT_EQ(c.folder, wizard.Text(IDC_FOLDER));
     }
     EXPECT_FALSE(FolderExists(good));
     EXPECT_FALSE(FolderExists(folder / "Appli"));  // "Appli" is relative to setup.exe's folder
@@ -212,7 +217,7 @@ TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
     ASSERT_TRUE(wizard.NextTo(kSummary));
     HWND page = wizard.Page();
     for (int escape = 0; escape < 2; ++escape) {
-        PressKey(wizard.Control(4500), VK_ESCAPE);
+        PressKey(wizard.Control(IDC_SUMMARY), VK_ESCAPE);
         std::string text;
         ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
         EXPECT_EQ(kQuitQuestion, text);
@@ -225,7 +230,7 @@ TEST(SetupExe, EscapeInTheSummaryBoxAsksAndNeverDestroysThePage) {
     EXPECT_FALSE(wizard.AnswerMessageBox(IDNO, &extra, 0)) << extra;
     ASSERT_TRUE(wizard.BackTo(kFolder));  // the buttons still work
     ASSERT_TRUE(wizard.NextTo(kSummary));
-    PressKey(wizard.Control(4500), VK_ESCAPE);
+    PressKey(wizard.Control(IDC_SUMMARY), VK_ESCAPE);
     ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, nullptr));
     EXPECT_TRUE(process.WaitForExit());
     EXPECT_EQ(0u, process.ExitCode());
@@ -256,12 +261,15 @@ void SendKey(WORD key, bool shift) {
     SendInput(count, inputs, sizeof(INPUT));
 }
 
-// Where the keyboard focus is: the id of a page control ("page 4100") or of a button.
+std::string OnPage(int id) { return "page " + std::to_string(id); }
+std::string OnButton(int id) { return "button " + std::to_string(id); }
+
+// Where the keyboard focus is: a page control (OnPage) or a button of the dialog (OnButton).
 std::string FocusName(const WizardDriver& wizard) {
     HWND focus = FocusOf(wizard.Dialog());
     if (!focus) return "none";
     int id = GetDlgCtrlID(focus);
-    return (GetParent(focus) == wizard.Page() ? "page " : "button ") + std::to_string(id);
+    return GetParent(focus) == wizard.Page() ? OnPage(id) : OnButton(id);
 }
 
 // With the keyboard alone: Tab and Shift+Tab go round the page's controls and the three
@@ -272,13 +280,13 @@ TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
     ASSERT_TRUE(attached);
     ASSERT_TRUE(wizard.WaitForPage(kWelcome));
     SetForegroundWindow(wizard.Dialog());
-    ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == "button 1000"; }))
+    ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == OnButton(IDC_NEXT); }))
         << FocusName(wizard);
     SendKey(VK_SPACE, false);  // Suivant
     ASSERT_TRUE(wizard.WaitForPage(kFolder));
 
-    const std::vector<std::string> round = {"button 1000", "button 2", "page 4100", "page 4101",
-                                            "button 1001"};
+    const std::vector<std::string> round = {OnButton(IDC_NEXT), OnButton(IDCANCEL), OnPage(IDC_FOLDER),
+                                            OnPage(IDC_BROWSE), OnButton(IDC_BACK)};
     for (size_t i = 0; i < round.size(); ++i) {
         ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == round[i]; }))
             << "Tab " << i << ": " << FocusName(wizard);
@@ -293,21 +301,21 @@ TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
 
     // Typed into the folder box, beyond its visible width, up to 259 characters.
     const std::string typed = folder.Path() + "\\" + std::string(300, 'd');
-    HWND edit = wizard.Control(4100);
-    wizard.Type(4100, "");
+    HWND edit = wizard.Control(IDC_FOLDER);
+    wizard.Type(IDC_FOLDER, "");
     for (char c : typed) PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == typed.substr(0, 259); }))
-        << wizard.Text(4100).size();
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == typed.substr(0, 259); }))
+        << wizard.Text(IDC_FOLDER).size();
 
     ASSERT_TRUE(wizard.NextTo(kStartMenu));
-    ASSERT_EQ("button 1000", FocusName(wizard));  // the focus stays on Suivant
-    for (const char* name : {"button 2", "page 4200", "page 4201"}) {
+    ASSERT_EQ(OnButton(IDC_NEXT), FocusName(wizard));  // the focus stays on Suivant
+    for (const std::string& name : {OnButton(IDCANCEL), OnPage(IDC_GROUP), OnPage(IDC_START_MENU)}) {
         SendKey(VK_TAB, false);
         ASSERT_TRUE(WaitUntil([&] { return FocusName(wizard) == name; })) << FocusName(wizard);
     }
-    EXPECT_FALSE(wizard.Checked(4201));
+    EXPECT_FALSE(wizard.Checked(IDC_START_MENU));
     SendKey(VK_SPACE, false);
-    EXPECT_TRUE(WaitUntil([&] { return wizard.Checked(4201); }));
+    EXPECT_TRUE(WaitUntil([&] { return wizard.Checked(IDC_START_MENU); }));
     QuitWithYes(wizard, &process);
 }
 

@@ -11,6 +11,8 @@
 #include "e2e_support.h"
 #include "handles.h"
 #include "message_box_watcher.h"
+#include "model/wizard_ids.h"
+#include "pages/page_directory.h"
 #include "uninstall_key.h"
 #include "version_resource.h"
 
@@ -98,10 +100,10 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
         ASSERT_TRUE(wizard.Attach(std::string("Installation : ") + kAppName, process.Id()));
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
         ASSERT_TRUE(wizard.NextTo(kFolder));
-        EXPECT_EQ(installDir, wizard.Text(4100));
+        EXPECT_EQ(installDir, wizard.Text(IDC_FOLDER));
         InstallWithAllShortcuts(wizard);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ("Fermer", wizard.ButtonText(1000));
+        EXPECT_EQ("Fermer", wizard.ButtonText(IDC_NEXT));
         ASSERT_TRUE(wizard.Next());
         ASSERT_TRUE(process.WaitForExit());
         EXPECT_EQ(0u, process.ExitCode());

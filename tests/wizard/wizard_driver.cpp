@@ -1,4 +1,5 @@
 // The wizard driver: everything goes through window messages, across threads or processes.
+#include "pages/page_layout.h"
 #include "wizard_driver.h"
 
 const char kWelcome[] = "bienvenue";
@@ -88,7 +89,7 @@ std::vector<std::string> WizardDriver::PageTexts() const {
 }
 
 std::string WizardDriver::PageName() const {
-    const std::string header = Text(4001);
+    const std::string header = Text(IDC_HEADER_TITLE);
     const struct {
         const char* title;
         const char* name;

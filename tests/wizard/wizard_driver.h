@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/wizard_ids.h"
 #include "processes.h"
 #include "wait.h"
 
@@ -31,7 +32,7 @@ public:
     bool Attach(const std::string& title, DWORD processId, DWORD timeoutMs = 60000);
 
     HWND Dialog() const { return dialog; }
-    HWND Page() const { return GetDlgItem(dialog, 1002); }
+    HWND Page() const { return GetDlgItem(dialog, IDC_PAGE); }
     HWND Control(int id) const { return GetDlgItem(Page(), id); }
     bool Open() const { return IsWindow(dialog) != FALSE; }
 
@@ -52,8 +53,8 @@ public:
     bool Press(int buttonId) const;
     // Sends the button's command even where no person could press it.
     void SendCommand(int buttonId) const;
-    bool Next() const { return Press(1000); }
-    bool Back() const { return Press(1001); }
+    bool Next() const { return Press(IDC_NEXT); }
+    bool Back() const { return Press(IDC_BACK); }
     // Next, then waits until the given page stands.
     bool NextTo(const std::string& name) const;
     bool BackTo(const std::string& name) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/page_directory.h"
 #include "temp_folder.h"
 #include "wizard_driver.h"
 
@@ -78,7 +79,7 @@ std::string WalkToSummary(const WizardDriver& wizard, const std::string& out) {
             if (step.page == kStartMenu || step.page == kTasks) continue;  // NoShortcuts
             if (!wizard.NextTo(step.page) && !wizard.WaitForPage(step.page)) continue;
         }
-        if (step.page == kFolder) installFolder = wizard.Text(4100);
+        if (step.page == kFolder) installFolder = wizard.Text(IDC_FOLDER);
         SaveShot(wizard.Dialog(), out, step.shot);
         if (step.page != kSummary) {
             HWND before = wizard.Page();
