@@ -106,3 +106,8 @@ unsigned CountFolderFiles(const char* folder, int recursive) {
     } while (FindNextFileA(find.Get(), &entry));
     return count;
 }
+
+int ComparePathsIgnoringCase(const void* left, const void* right) {
+    return lstrcmpiA(*static_cast<const char* const*>(left),
+                     *static_cast<const char* const*>(right));
+}

@@ -24,3 +24,10 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
     DWORD written = 0;
     return WriteFile(file, bytes, size, &written, nullptr) && written == size;
 }
+
+bool GetProgramPath(char* path) {
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return true;
+    path[0] = '\0';
+    return false;
+}

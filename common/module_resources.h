@@ -22,5 +22,9 @@ private:
     HGLOBAL loaded;
 };
 
+// The running program's own file name, into `path` (MAX_PATH bytes); false (and empty)
+// when it does not fit.
+bool GetProgramPath(char* path);
+
 // One WriteFile of the whole span; false unless every byte was written.
 bool WriteWhole(HANDLE file, const void* bytes, DWORD size);

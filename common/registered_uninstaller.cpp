@@ -4,8 +4,8 @@
 #include <shlwapi.h>
 
 #include "handles.h"
-#include "resource_names.h"
 #include "text.h"
+#include "uninstall_key.h"
 
 namespace {
 
@@ -35,16 +35,8 @@ bool Unquote(const char* command, char* path) {
 
 bool ReadRegisteredUninstaller(const char* appName, char* path) {
     path[0] = '\0';
-    if (!appName[0]) return false;
-    // Opened in two steps: Wine's ANSI registry calls refuse a path above 260 characters.
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
-    RegKey parent(opened);
-    HKEY entry = nullptr;
-    if (RegOpenKeyExA(parent.Get(), appName, 0, KEY_QUERY_VALUE, &entry) != ERROR_SUCCESS)
-        return false;
-    RegKey key(entry);
+    RegKey key(OpenUninstallEntry(appName, KEY_QUERY_VALUE));
+    if (!key.Valid()) return false;
     char command[MAX_PATH + 3];
     DWORD type = 0;
     DWORD size = sizeof command - 1;

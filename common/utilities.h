@@ -8,6 +8,8 @@ int BrowseForFolder(HWND owner, char* result);
 void GetParentPath(const char* source, char* result);
 int CreateFolderChain(const char* path, int namesFile);
 int RemoveEmptyFolderTree(const char* folder);
+// Orders two `const char*` paths for qsort and bsearch, letter case aside.
+int ComparePathsIgnoringCase(const void* left, const void* right);
 unsigned CountFolderFiles(const char* folder, int recursive);
 LRESULT AppendEditText(HWND edit, const char* text);
 // Writes `size` bytes as the resource; 1 when committed, 0 with the target unchanged.

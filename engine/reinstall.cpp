@@ -13,6 +13,7 @@
 #include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/uninstall_log.h"
+#include "../common/utilities.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
@@ -111,11 +112,6 @@ void CarryFrom(CSetup* setup, TList<InstalledItem>* items) {
     CopyText(setup->CarriedFrom, kPathSize, setup->SetupStrings.InstallDir);
 }
 
-int ComparePaths(const void* left, const void* right) {
-    return lstrcmpiA(*static_cast<const char* const*>(left),
-                     *static_cast<const char* const*>(right));
-}
-
 bool Carrying(const CSetup* setup) {
     return setup->CarriedItemList.First() &&
            lstrcmpiA(setup->CarriedFrom, setup->SetupStrings.InstallDir) == 0;
@@ -186,12 +182,12 @@ bool ComposeLogItems(const CSetup* setup, TList<InstalledItem>* items) {
     size_t index = 0;
     for (auto* node = items->First(); node && index < carried; node = node->next)
         sorted[index++] = node->value.path;
-    if (carried) std::qsort(sorted, carried, sizeof *sorted, ComparePaths);
+    if (carried) std::qsort(sorted, carried, sizeof *sorted, ComparePathsIgnoringCase);
 
     bool complete = true;
     for (auto* node = setup->InstalledItemList.First(); node && complete; node = node->next) {
         const char* path = node->value.path;
-        if (carried && std::bsearch(&path, sorted, carried, sizeof *sorted, ComparePaths)) continue;
+        if (carried && std::bsearch(&path, sorted, carried, sizeof *sorted, ComparePathsIgnoringCase)) continue;
         complete = items->Append(&node->value) != nullptr;
     }
     delete[] sorted;

@@ -14,15 +14,16 @@
 #include "self_delete_batch.h"
 #include "text.h"
 #include "uninstall.h"
+#include "uninstall_key.h"
+#include "unique_names.h"
 #include "utilities.h"
 
 namespace {
 
 // The batch file's folder and name: "ds1" and five hexadecimal digits, with ".bat" for the
 // file; both 8.3 names already, plain ASCII in every code page.
-const char kBatchNameFormat[] = "ds%lx";
+const NewNamePattern kBatchFolderPattern = {"%s\\ds%lx", 0x100000, 0x100000};
 const size_t kBatchNameSize = 16;
-const DWORD kBatchNameAttempts = 4096;
 // Full access for SYSTEM and the administrators, inherited by the file; nothing else.
 const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 const char kSelfDeleteImpossible[] =
@@ -30,14 +31,8 @@ const char kSelfDeleteImpossible[] =
     "le programme de désinstallation ne peut pas se supprimer lui-même.\n\n"
     "Vous pouvez supprimer vous-même le fichier %s et son dossier.";
 
-// The uninstaller's own full file name; false when it does not fit MAX_PATH.
-bool GetOwnFileName(char* path) {
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH;
-}
-
 bool GetOwnFolder(char* folder) {
-    if (!GetOwnFileName(folder)) return false;
+    if (!GetProgramPath(folder)) return false;
     PathRemoveFileSpecA(folder);
     return true;
 }
@@ -161,15 +156,11 @@ bool IsExistingFile(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int ComparePaths(const void* a, const void* b) {
-    return lstrcmpiA(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
-}
-
 // Distinct paths among `paths` (letter case ignored): a log may name a file twice when an
 // installation was attempted twice in one run. Sorts the array.
 unsigned CountDistinctPaths(const char** paths, unsigned count) {
     if (count == 0) return 0;
-    std::qsort(paths, count, sizeof *paths, ComparePaths);
+    std::qsort(paths, count, sizeof *paths, ComparePathsIgnoringCase);
     unsigned distinct = 1;
     for (unsigned i = 1; i < count; ++i)
         if (lstrcmpiA(paths[i - 1], paths[i]) != 0) ++distinct;
@@ -227,7 +218,7 @@ size_t ComposeBatchFor(const char* batchFolder, const char* batchName, int remov
     unreadable[0] = '\0';
     char self[MAX_PATH], folder[MAX_PATH], system[MAX_PATH];
     UINT systemLength = GetSystemDirectoryA(system, sizeof system);
-    if (!GetOwnFileName(self) || systemLength == 0 || systemLength >= sizeof system) return 0;
+    if (!GetProgramPath(self) || systemLength == 0 || systemLength >= sizeof system) return 0;
     CopyText(folder, sizeof folder, self);
     PathRemoveFileSpecA(folder);
 
@@ -282,23 +273,14 @@ namespace {
 // (the same application installed again elsewhere) belongs to that installation.
 bool RegistersThisUninstaller(const char* appName) {
     char registered[MAX_PATH], self[MAX_PATH];
-    return ReadRegisteredUninstaller(appName, registered) && GetOwnFileName(self) &&
+    return ReadRegisteredUninstaller(appName, registered) && GetProgramPath(self) &&
            SamePath(registered, self);
 }
 
 }  // namespace
 
 int DeleteUninstallKey(const CUninstall* uninstall) {
-    if (!RegistersThisUninstaller(uninstall->AppName)) return 1;
-    // An empty name would name the Uninstall key itself.
-    // Deleted below the Uninstall key: Wine's ANSI registry calls refuse a path above 260
-    // characters, which the Uninstall key and a long AppName make together.
-    HKEY opened = nullptr;
-    if (!uninstall->AppName[0] ||
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_WRITE, &opened) != ERROR_SUCCESS)
-        return 1;
-    RegKey parent(opened);
-    RegDeleteKeyA(parent.Get(), uninstall->AppName);
+    if (RegistersThisUninstaller(uninstall->AppName)) DeleteUninstallEntry(uninstall->AppName);
     return 1;
 }
 
@@ -309,25 +291,22 @@ namespace {
 // could choose what runs next, elevated. Created new in the Windows folder's Temp, whose
 // users may add folders but not rename or delete those of others (the user's temporary
 // folder would let its owner move ours away and put another in its place).
-bool CreateBatchFolder(char* folder, char* name) {
-    char windows[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(windows, sizeof windows);
-    if (length == 0 || length >= sizeof windows) return false;
+bool CreateAdministratorsFolder(const char* folder, void* security) {
+    return CreateDirectoryA(folder, static_cast<SECURITY_ATTRIBUTES*>(security)) != FALSE;
+}
+
+bool CreateBatchFolder(char* folder) {
+    char temp[MAX_PATH];
+    UINT length = GetWindowsDirectoryA(temp, sizeof temp);
+    if (length == 0 || length >= sizeof temp || !PathAppendA(temp, "Temp")) return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
                                                               &descriptor, nullptr))
         return false;
     SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
-    DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
-    bool created = false;
-    for (DWORD attempt = 0; attempt < kBatchNameAttempts && !created; ++attempt) {
-        FormatText(name, kBatchNameSize, kBatchNameFormat,
-                   static_cast<unsigned long>(0x100000 | ((seed + attempt) & 0xFFFFF)));
-        if (!FormatPath(folder, MAX_PATH, "%s\\Temp\\%s", windows, name)) break;
-        // Never a folder that is already there: it might be a user's, with a user's rights.
-        created = CreateDirectoryA(folder, &security) != FALSE;
-        if (!created && GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
+    // Never a folder that is already there: it might be a user's, with a user's rights.
+    bool created =
+        CreateUnderNewName(temp, kBatchFolderPattern, folder, CreateAdministratorsFolder, &security);
     LocalFree(descriptor);
     return created;
 }
@@ -364,7 +343,7 @@ bool RunBatchFile(const char* batchFolder, const char* batchFile) {
 // delete, instead of leaving a script that would fail or name another file.
 void ReportSelfDeleteImpossible(const char* unreadable) {
     char self[MAX_PATH];
-    if (!GetOwnFileName(self)) return;
+    if (!GetProgramPath(self)) return;
     char text[3 * MAX_PATH];
     FormatText(text, sizeof text, kSelfDeleteImpossible, unreadable, self);
     MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
@@ -379,12 +358,12 @@ bool WriteBatchFile(const char* path, const char* text, size_t size) {
 }  // namespace
 
 void ScheduleSelfDelete(int removeFolder) {
-    char folder[MAX_PATH], name[kBatchNameSize], batchName[kBatchNameSize + 4];
+    char folder[MAX_PATH], batchName[kBatchNameSize];
     char batchPath[MAX_PATH] = "", unreadable[MAX_PATH] = "";
-    if (!CreateBatchFolder(folder, name)) return;
+    if (!CreateBatchFolder(folder)) return;
     char text[kSelfDeleteBatchSize];
     size_t size = 0;
-    bool written = FormatText(batchName, sizeof batchName, "%s.bat", name) &&
+    bool written = FormatText(batchName, sizeof batchName, "%s.bat", PathFindFileNameA(folder)) &&
                    FormatPath(batchPath, sizeof batchPath, "%s\\%s", folder, batchName) &&
                    (size = ComposeBatchFor(folder, batchName, removeFolder, text, sizeof text,
                                            unreadable)) > 0 &&

@@ -5,16 +5,13 @@
 
 #include <cstring>
 
+#include "common/uninstall_key.h"
 #include "handles.h"
 
 namespace {
 
 HKEY OpenApplicationKey(const std::string& appName, REGSAM access) {
-    HKEY root = nullptr, key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &root)) return nullptr;
-    RegKey owner(root);
-    if (appName.empty() || RegOpenKeyExA(root, appName.c_str(), 0, access, &key)) return nullptr;
-    return key;
+    return OpenUninstallEntry(appName.c_str(), access);
 }
 
 // The value's bytes and type; false when the key or the value is missing.
@@ -42,12 +39,9 @@ bool UninstallKeyExists(const std::string& appName) {
 
 bool CreateUninstallKey(const std::string& appName, const std::string& displayName,
                         const std::string& uninstaller) {
-    HKEY root = nullptr, key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, KEY_CREATE_SUB_KEY,
-                        nullptr, &root, nullptr))
-        return false;
-    RegKey rootOwner(root);
-    if (RegCreateKeyExA(root, appName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr))
+    RegKey rootOwner(OpenUninstallRoot(KEY_CREATE_SUB_KEY, true));
+    HKEY root = rootOwner.Get(), key = nullptr;
+    if (!root || RegCreateKeyExA(root, appName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr))
         return false;
     RegKey keyOwner(key);
     const std::string command = "\"" + uninstaller + "\"";
@@ -60,14 +54,7 @@ bool CreateUninstallKey(const std::string& appName, const std::string& displayNa
                            static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS);
 }
 
-void RemoveUninstallKey(const std::string& appName) {
-    HKEY root = nullptr;
-    if (appName.empty() ||
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ | KEY_WRITE, &root))
-        return;
-    RegKey owner(root);
-    RegDeleteKeyA(root, appName.c_str());
-}
+void RemoveUninstallKey(const std::string& appName) { DeleteUninstallEntry(appName.c_str()); }
 
 bool ReadUninstallValue(const std::string& appName, const char* name, std::string* stored) {
     DWORD type = 0;

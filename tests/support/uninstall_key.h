@@ -1,7 +1,6 @@
 // The applications' uninstall keys as the tests create, read and remove them (the 32-bit
-// view, as the programs see it). Every call opens the Uninstall key first and the
-// application's key below it: Wine's ANSI registry calls refuse a path above 260
-// characters, which the Uninstall key and a long AppName make together.
+// view, as the programs see it), through the programs' own two-step access
+// (common/uninstall_key.h).
 #pragma once
 
 #include <string>
