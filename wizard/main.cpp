@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../common/text.h"
+#include "../engine/rollback.h"
 #include "../engine/setup_description.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
@@ -20,6 +21,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     LoadSetupDescription(&g_setup);
     FormatText(g_wizardTitle, sizeof g_wizardTitle, "Installation : %s",
                g_setup.SetupStrings.AppName);
+    // A run of this application that died part-way is taken back before anything else.
+    RollBackInterruptedInstallation(&g_setup, nullptr);
 
     g_wizard = new (std::nothrow) CWizard(&g_setup);
     if (!g_wizard) return 0;

@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Abandoned after a cancelled copy: every folder this run made (the missing parents of
 // InstallDir included) and every file it created go; a file that was there before the run
-// stays (overwritten, never deleted), and so does its folder.
+// comes back with its own bytes (it was kept aside), and its folder stays.
 TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     Installation fresh(4);
     fresh.installDir = fresh.folder / "Nouveau\\Program Files\\Mon App";
@@ -316,7 +316,8 @@ TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     ASSERT_TRUE(RanQuietly(run, 0));
     EXPECT_EQ((std::vector<std::string>{"f0.dat", "notes.txt"}), Entries(kept.installDir));
     std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes) && bytes == kept.files[0].bytes);
+    EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes));
+    EXPECT_EQ("à moi", bytes);
 }
 
 // Abandoned after an uninst.exe that could not be placed: the shortcuts and the group
