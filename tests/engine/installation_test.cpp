@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "engine/installation.h"
+#include "engine/journal.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
 #include "model/globals.h"
@@ -418,6 +419,7 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     EXPECT_EQ(0, setup.InstalledItemList.Count());
     EXPECT_EQ(0, setup.CreatedItemList.Count());
     EXPECT_FALSE(FolderExists(installDir));
+    CloseJournal(true);  // a run that reached the copy announced it; no next start takes it back
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,227 @@
+// A setup program killed at any instant of a same-application reinstall (the copy over the
+// earlier files and a user's file, uninst.exe's deployment, the registration): the next
+// start takes the run back and says so once; the drive and the uninstall key are then as
+// before the killed run, byte for byte, and the earlier installation still removes itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+
+#include "faults_support.h"
+#include "message_box_watcher.h"
+
+namespace {
+
+const char kAppName[] = "Interrompue";
+const char kFirstName[] = "Interrompue 1.0";
+const char kSecondName[] = "Interrompue 2.0";
+const char kUserText[] = "le texte de l'utilisateur";
+const int kDataFiles = 1500;
+const int kUserFileAt = kDataFiles / 2;  // lisez-moi.txt among the data, in mid-copy
+const char kRolledBack[] =
+    "Une installation de Interrompue 2.0 a été interrompue avant la fin. Elle a été annulée : "
+    "les fichiers et les réglages qu'elle avait modifiés sont revenus à leur état d'avant.";
+
+std::string DataName(int index) {
+    return "f" + std::to_string(index) + ".bin";
+}
+
+// Every value of the application's uninstall key, with its type; empty when absent.
+std::map<std::string, std::string> KeyValues() {
+    std::map<std::string, std::string> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(kAppName).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        char name[512];
+        unsigned char data[4096];
+        DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
+        if (RegEnumValueA(key, index, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+            break;
+        values[name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dataSize);
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+std::string JournalFolder() {
+    char windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryA(windows, sizeof windows);
+    return std::string(windows) + "\\Journaux d'installation";
+}
+
+bool AnyFile(const std::string& pattern) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
+struct KillPoint {
+    std::string name;
+    std::function<bool()> reached;
+    bool onKeyChange;  // reached at the first change of the uninstall key's values
+};
+
+// Polled closely: the steps after the copy last a few milliseconds each.
+bool WaitClosely(const std::function<bool()>& condition) {
+    DWORD start = GetTickCount();
+    while (!condition())
+        if (GetTickCount() - start > 120000) return false;
+        else Sleep(1);
+    return true;
+}
+
+// The registration's first write, seen the moment it happens.
+class KeyChange {
+public:
+    KeyChange() : event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(kAppName).c_str(), 0, KEY_NOTIFY, &key) ==
+            ERROR_SUCCESS)
+            RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE);
+    }
+    ~KeyChange() {
+        if (key) RegCloseKey(key);
+        CloseHandle(event);
+    }
+    bool Wait() const { return key && WaitForSingleObject(event, 120000) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE event;
+    HKEY key = nullptr;
+};
+
+class KilledRun : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+        RemoveUninstallKey(kAppName);
+        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        ASSERT_TRUE(WriteWholeFile(dir + "\\lisez-moi.txt", kUserText));
+        ASSERT_NO_FATAL_FAILURE(InstallFirst());
+        ASSERT_NO_FATAL_FAILURE(PackSecond());
+        before = FolderContents(target.Path());
+        keyBefore = KeyValues();
+        ASSERT_EQ(kFirstName, UninstallText(kAppName, "DisplayName"));
+    }
+    void TearDown() override { RemoveUninstallKey(kAppName); }
+
+    void InstallFirst() {
+        PackedApp app{kAppName, kFirstName, target.Path(), "Mes Documents", "", true,
+                      {{"programme.exe", ""}, {"guide.txt", "aide"}}};
+        ASSERT_FALSE(PackWithFiles(first, app, {PatternBytes(6000, 1), "Guide 1"}).empty());
+        SetupProcess process(first / "setup.exe");
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
+        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
+        ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
+    }
+
+    // The earlier files, the user's lisez-moi.txt in mid-copy, and many new files.
+    void PackSecond() {
+        PackedApp app{kAppName, kSecondName, target.Path(), "Mes Documents", "", true,
+                      {{"programme.exe", ""}, {"guide.txt", "aide"}}};
+        std::vector<std::string> contents{PatternBytes(7000, 2), "Guide 2"};
+        for (int i = 0; i < kDataFiles; ++i) {
+            if (i == kUserFileAt) {
+                app.files.push_back({"lisez-moi.txt", ""});
+                contents.push_back("le texte de l'application");
+            }
+            app.files.push_back({DataName(i), i % 2 ? "données\\impaires" : "données"});
+            contents.push_back("fichier " + std::to_string(i));
+        }
+        ASSERT_FALSE(PackWithFiles(second, app, contents).empty());
+    }
+
+    std::string DataPath(int index) const {
+        return dir + (index % 2 ? "\\données\\impaires\\" : "\\données\\") + DataName(index);
+    }
+
+    // Starts the second setup, presses "Installer", kills the process as soon as the
+    // point is reached; true when it was reached while the run was going.
+    void RunAndKill(const KillPoint& point) {
+        SetupProcess process(second / "setup.exe");
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.Id());
+        ASSERT_NE(nullptr, handle);
+        KeyChange change;
+        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
+        bool reached = point.onKeyChange ? change.Wait() : WaitClosely(point.reached);
+        TerminateProcess(handle, 9);
+        WaitForSingleObject(handle, 60000);
+        CloseHandle(handle);
+        ASSERT_TRUE(reached) << point.name;
+        ASSERT_TRUE(AnyFile(JournalFolder() + "\\*.jnl"))
+            << point.name << ": the run had ended before the kill";
+    }
+
+    // The next start: the one message, then the wizard, quit at once.
+    void RestartAndQuit(const std::string& pointName) {
+        SetupProcess process(second / "setup.exe");
+        HWND box = WaitForProcessDialog(process.Id(), 60000);
+        ASSERT_NE(nullptr, box) << pointName;
+        EXPECT_EQ("Installation : " + std::string(kAppName), WindowText(box));
+        EXPECT_EQ(kRolledBack, MessageBoxText(box)) << pointName;
+        PressDialogButton(box, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
+        ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+        EXPECT_EQ("", AnswerStrayBox(wizard)) << pointName << ": one message only";
+        ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
+    }
+
+    std::vector<KillPoint> Points() const {
+        std::vector<KillPoint> points;
+        points.push_back({"dossier créé", [this] { return FolderExists(dir + "\\données"); }, false});
+        for (int i = 1; i < kDataFiles; i += kDataFiles / 16)
+            points.push_back({"fichier " + std::to_string(i), [this, i] { return FileExists(DataPath(i)); }, false});
+        points.push_back({"lisez-moi.txt mis de côté", [this] {
+            std::string bytes;
+            return !ReadWholeFile(dir + "\\lisez-moi.txt", &bytes) || bytes != kUserText;
+        }, false});
+        points.push_back({"dernier fichier", [this] { return FileExists(DataPath(kDataFiles - 1)); }, false});
+        points.push_back({"uninst.exe préparé", [this] { return AnyFile(dir + "\\~u*.tmp"); }, false});
+        // The earlier uninst.exe kept aside: gone from its name, or another size there.
+        const size_t earlierSize = before.at(dir + "\\uninst.exe").size();
+        points.push_back({"uninst.exe remplacé", [this, earlierSize] {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            return !GetFileAttributesExA((dir + "\\uninst.exe").c_str(), GetFileExInfoStandard, &data) ||
+                   data.nFileSizeLow != earlierSize;
+        }, false});
+        points.push_back({"inscription", nullptr, true});
+        return points;
+    }
+
+    TempFolder first, second, target;
+    const std::string dir = target / "Mes Documents";
+    std::map<std::string, std::string> before, keyBefore;
+};
+
+TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
+    const std::vector<KillPoint> points = Points();
+    ASSERT_GE(points.size(), 20u);
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(point.name);
+        ASSERT_NO_FATAL_FAILURE(RunAndKill(point));
+        ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
+        ASSERT_EQ(before, FolderContents(target.Path())) << point.name;
+        ASSERT_EQ(keyBefore, KeyValues()) << point.name;
+        EXPECT_FALSE(AnyFile(JournalFolder() + "\\*.jnl"));
+    }
+    // The earlier installation is whole: its uninstaller removes it, the user's file stays.
+    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+    EXPECT_EQ(ExpectedBoxes(kFirstName), removal.boxes);
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
+    EXPECT_EQ((std::map<std::string, std::string>{{dir, "<folder>"}, {dir + "\\lisez-moi.txt", kUserText}}),
+              FolderContents(target.Path()));
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+}
+
+}  // namespace
