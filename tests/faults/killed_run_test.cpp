@@ -224,4 +224,50 @@ TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
 }
 
+// An uninstaller killed while it deletes the files is run again and finishes: the key and
+// uninst.exe go last, so the entry is still there to start it.
+TEST(KilledRemoval, IsRunAgainAndFinishes) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    TempFolder folder, target;
+    const std::string dir = target / "Appli";
+    const char kName[] = "Retiree_Tuee";
+    PackedApp app{kName, "Retirée Tuée 1.0", target.Path(), "Appli", "", true, {}};
+    std::vector<std::string> contents;
+    for (int i = 0; i < 600; ++i) {
+        app.files.push_back({DataName(i), i % 2 ? "b" : "a"});
+        contents.push_back("fichier " + std::to_string(i));
+    }
+    ASSERT_FALSE(PackWithFiles(folder, app, contents).empty());
+    {
+        SetupProcess process(folder / "setup.exe");
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kName), process.Id()));
+        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
+        ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
+    }
+    {
+        SetupProcess removal(dir + "\\uninst.exe");
+        HWND question = WaitForProcessDialog(removal.Id(), 60000);
+        ASSERT_NE(nullptr, question);
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, removal.Id());
+        ASSERT_NE(nullptr, handle);
+        PressDialogButton(question, IDYES);
+        bool begun = WaitClosely([&] { return !FileExists(dir + "\\a\\" + DataName(0)); });
+        TerminateProcess(handle, 9);
+        WaitForSingleObject(handle, 60000);
+        CloseHandle(handle);
+        ASSERT_TRUE(begun);
+    }
+    EXPECT_TRUE(FileExists(dir + "\\uninst.exe"));
+    EXPECT_TRUE(UninstallKeyExists(kName));
+    EXPECT_TRUE(FileExists(dir + "\\b\\" + DataName(599))) << "killed too late to be part-way";
+
+    UninstallRun again = RunUninstaller(UninstallText(kName, "UninstallString").substr(1, dir.size() + 11));
+    EXPECT_EQ(ExpectedBoxes("Retirée Tuée 1.0"), again.boxes);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(dir); }, 60000));
+    EXPECT_FALSE(UninstallKeyExists(kName));
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    RemoveUninstallKey(kName);
+}
+
 }  // namespace
