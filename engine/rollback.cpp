@@ -146,6 +146,14 @@ bool ApplyBackwards(const TList<JournalRecord>& records, UnrestoredFiles* unrest
     return undone;
 }
 
+// The journal's name is a digest of AppName: its first record says whose it really is.
+bool BelongsTo(const TList<JournalRecord>& records, const char* appName) {
+    char named[MAX_PATH];
+    const Record* first = records.First();
+    return first && first->value.kind == JournalApplication && Text(first->value, named) &&
+           lstrcmpiA(named, appName) == 0;
+}
+
 void ShowRolledBack(const CSetup* setup, HWND owner, const UnrestoredFiles& unrestored) {
     char text[3072];
     char more[2560];
@@ -167,8 +175,10 @@ bool RollBackInterruptedInstallation(CSetup* setup, HWND owner) {
     if (!file.Valid()) return false;  // none, or a run that is still going
     Journal journal;
     UnrestoredFiles unrestored;
+    bool read = ReadJournal(file.Get(), &journal);
+    if (read && !BelongsTo(journal.records, setup->SetupStrings.AppName)) return false;
     // A journal without one whole segment announced nothing: nothing was begun.
-    bool undone = ReadJournal(file.Get(), &journal) && ApplyBackwards(journal.records, &unrestored);
+    bool undone = read && ApplyBackwards(journal.records, &unrestored);
     file.Reset();
     DeleteFileA(path);
     if (undone) ShowRolledBack(setup, owner, unrestored);

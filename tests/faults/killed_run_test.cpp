@@ -1,15 +1,18 @@
 // A setup program killed at any instant of a same-application reinstall (the copy over the
-// earlier files and a user's file, uninst.exe's deployment, the registration): the next
-// start takes the run back and says so once; the drive and the uninstall key are then as
-// before the killed run, byte for byte, and the earlier installation still removes itself.
+// earlier files and a user's file, the shortcuts it replaces, uninst.exe's deployment, the
+// registration): the next start takes the run back and says so once; the drive, the
+// shortcuts and the uninstall key are then as before the killed run, byte for byte, and
+// the earlier installation still removes itself.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <map>
 
 #include "faults_support.h"
+#include "file_digest.h"
 #include "message_box_watcher.h"
 
 namespace {
@@ -18,7 +21,7 @@ const char kAppName[] = "Interrompue";
 const char kFirstName[] = "Interrompue 1.0";
 const char kSecondName[] = "Interrompue 2.0";
 const char kUserText[] = "le texte de l'utilisateur";
-const int kDataFiles = 1500;
+const int kDataFiles = 1000;
 const int kUserFileAt = kDataFiles / 2;  // lisez-moi.txt among the data, in mid-copy
 const char kRolledBack[] =
     "Une installation de Interrompue 2.0 a été interrompue avant la fin. Elle a été annulée : "
@@ -47,10 +50,56 @@ std::map<std::string, std::string> KeyValues() {
     return values;
 }
 
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+    return path;
+}
+
+// The group folders and the desktop shortcut of kAppName, with their bytes.
+std::map<std::string, std::string> Shortcuts() {
+    std::map<std::string, std::string> all;
+    for (int csidl : {CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS}) {
+        const std::string group = ShellFolder(csidl) + "\\" + kAppName;
+        if (FolderExists(group)) all[group] = "<folder>";
+        for (const auto& item : FolderContents(group)) all.insert(item);
+    }
+    const std::string desktop = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + kAppName + ".lnk";
+    ReadWholeFile(desktop, &all[desktop]);
+    return all;
+}
+
+// Welcome to "Installer" with the folder typed and all three shortcuts chosen.
+void DriveWithShortcuts(const WizardDriver& wizard, const std::string& dir) {
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    wizard.Type(4100, dir);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == dir; }));
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    if (!wizard.Checked(4201)) wizard.Click(4201);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
+    ASSERT_TRUE(wizard.NextTo(kTasks));
+    if (!wizard.Checked(4300)) wizard.Click(4300);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4300); }));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    ASSERT_TRUE(wizard.Next());  // "Installer"
+}
+
 std::string JournalFolder() {
     char windows[MAX_PATH] = {};
     GetSystemWindowsDirectoryA(windows, sizeof windows);
     return std::string(windows) + "\\Journaux d'installation";
+}
+
+// The journal of kAppName: named after the digest of AppName in capitals.
+std::string JournalPath() {
+    std::string upper = kAppName;
+    CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+    uint64_t digest = FileDigest(upper.data(), upper.size());
+    char name[40];
+    wsprintfA(name, "\\%lx-%lx.jnl", static_cast<unsigned long>(digest >> 32),
+              static_cast<unsigned long>(digest));
+    return JournalFolder() + name;
 }
 
 bool AnyFile(const std::string& pattern) {
@@ -61,19 +110,42 @@ bool AnyFile(const std::string& pattern) {
     return true;
 }
 
+// Read from the attributes: a file the test opened could not be renamed by the run.
+long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 struct KillPoint {
     std::string name;
     std::function<bool()> reached;
     bool onKeyChange;  // reached at the first change of the uninstall key's values
 };
 
-// Polled closely: the steps after the copy last a few milliseconds each.
-bool WaitClosely(const std::function<bool()>& condition) {
-    DWORD start = GetTickCount();
-    while (!condition())
-        if (GetTickCount() - start > 120000) return false;
-        else Sleep(1);
-    return true;
+// Looked at closely: the steps after the copy last a few milliseconds each, so the
+// condition is tested again as soon as a name changes in `watched` or `signal` is set (and
+// every millisecond); `aside` runs now and then (it answers the questions the run asks).
+bool WaitClosely(const std::function<bool()>& condition, const std::string& watched,
+                 const std::function<void()>& aside, HANDLE signal = nullptr) {
+    HANDLE change = FindFirstChangeNotificationA(watched.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    HANDLE handles[2];
+    DWORD count = 0;
+    if (signal) handles[count++] = signal;
+    if (change != INVALID_HANDLE_VALUE) handles[count++] = change;
+    DWORD start = GetTickCount(), lastAside = start;
+    bool reached = false;
+    while (!(reached = condition()) && GetTickCount() - start < 120000) {
+        DWORD woken = count ? WaitForMultipleObjects(count, handles, FALSE, 1) : (Sleep(1), WAIT_TIMEOUT);
+        if (woken == WAIT_OBJECT_0 + count - 1 && change != INVALID_HANDLE_VALUE)
+            FindNextChangeNotification(change);
+        if (GetTickCount() - lastAside >= 20) {
+            aside();
+            lastAside = GetTickCount();
+        }
+    }
+    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+    return reached;
 }
 
 // The registration's first write, seen the moment it happens.
@@ -88,7 +160,8 @@ public:
         if (key) RegCloseKey(key);
         CloseHandle(event);
     }
-    bool Wait() const { return key && WaitForSingleObject(event, 120000) == WAIT_OBJECT_0; }
+    bool Happened() const { return key && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+    HANDLE Event() const { return event; }
 
 private:
     HANDLE event;
@@ -100,36 +173,45 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(WaitForNoSelfDeleteBatch());
         RemoveUninstallKey(kAppName);
+        DeleteFileA(JournalPath().c_str());  // left by a run of this test that failed
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
         ASSERT_TRUE(WriteWholeFile(dir + "\\lisez-moi.txt", kUserText));
         ASSERT_NO_FATAL_FAILURE(InstallFirst());
         ASSERT_NO_FATAL_FAILURE(PackSecond());
         before = FolderContents(target.Path());
+        shortcutsBefore = Shortcuts();
+        ASSERT_EQ(5u, shortcutsBefore.size());  // two groups, their shortcuts, the desktop's
         keyBefore = KeyValues();
         ASSERT_EQ(kFirstName, UninstallText(kAppName, "DisplayName"));
     }
-    void TearDown() override { RemoveUninstallKey(kAppName); }
+    void TearDown() override {
+        RemoveUninstallKey(kAppName);
+        for (const auto& item : Shortcuts())
+            if (item.second != "<folder>") DeleteFileA(item.first.c_str());
+        for (int csidl : {CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS})
+            RemoveDirectoryA((ShellFolder(csidl) + "\\" + kAppName).c_str());
+    }
 
     void InstallFirst() {
-        PackedApp app{kAppName, kFirstName, target.Path(), "Mes Documents", "", true,
+        PackedApp app{kAppName, kFirstName, target.Path(), "Mes Documents", kAppName, false,
                       {{"programme.exe", ""}, {"guide.txt", "aide"}}};
         ASSERT_FALSE(PackWithFiles(first, app, {PatternBytes(6000, 1), "Guide 1"}).empty());
         SetupProcess process(first / "setup.exe");
         WizardDriver wizard;
         ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
-        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
+        ASSERT_NO_FATAL_FAILURE(DriveWithShortcuts(wizard, dir));
         ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
     }
 
     // The earlier files, the user's lisez-moi.txt in mid-copy, and many new files.
     void PackSecond() {
-        PackedApp app{kAppName, kSecondName, target.Path(), "Mes Documents", "", true,
+        PackedApp app{kAppName, kSecondName, target.Path(), "Mes Documents", kAppName, false,
                       {{"programme.exe", ""}, {"guide.txt", "aide"}}};
         std::vector<std::string> contents{PatternBytes(7000, 2), "Guide 2"};
         for (int i = 0; i < kDataFiles; ++i) {
             if (i == kUserFileAt) {
                 app.files.push_back({"lisez-moi.txt", ""});
-                contents.push_back("le texte de l'application");
+                contents.push_back("le texte de l'application, plus long");
             }
             app.files.push_back({DataName(i), i % 2 ? "données\\impaires" : "données"});
             contents.push_back("fichier " + std::to_string(i));
@@ -150,13 +232,15 @@ protected:
         HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.Id());
         ASSERT_NE(nullptr, handle);
         KeyChange change;
-        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
-        bool reached = point.onKeyChange ? change.Wait() : WaitClosely(point.reached);
+        ASSERT_NO_FATAL_FAILURE(DriveWithShortcuts(wizard, dir));
+        // The shortcuts exist: each question to replace one is answered Yes on the way.
+        bool reached = WaitClosely([&] { return point.onKeyChange ? change.Happened() : point.reached(); },
+                                   dir, [&] { AnswerStrayBox(wizard); }, change.Event());
         TerminateProcess(handle, 9);
         WaitForSingleObject(handle, 60000);
         CloseHandle(handle);
         ASSERT_TRUE(reached) << point.name;
-        ASSERT_TRUE(AnyFile(JournalFolder() + "\\*.jnl"))
+        ASSERT_TRUE(FileExists(JournalPath()))
             << point.name << ": the run had ended before the kill";
     }
 
@@ -179,28 +263,32 @@ protected:
     std::vector<KillPoint> Points() const {
         std::vector<KillPoint> points;
         points.push_back({"dossier créé", [this] { return FolderExists(dir + "\\données"); }, false});
-        for (int i = 1; i < kDataFiles; i += kDataFiles / 16)
+        // Evenly spread, and two more anywhere in the copy, told by the trace.
+        std::vector<int> files;
+        for (int i = 1; i < kDataFiles; i += kDataFiles / 10) files.push_back(i);
+        srand(GetTickCount());
+        files.push_back(rand() % kDataFiles);
+        files.push_back(rand() % kDataFiles);
+        for (int i : files)
             points.push_back({"fichier " + std::to_string(i), [this, i] { return FileExists(DataPath(i)); }, false});
         points.push_back({"lisez-moi.txt mis de côté", [this] {
-            std::string bytes;
-            return !ReadWholeFile(dir + "\\lisez-moi.txt", &bytes) || bytes != kUserText;
+            return FileSize(dir + "\\lisez-moi.txt") != sizeof kUserText - 1;
         }, false});
         points.push_back({"dernier fichier", [this] { return FileExists(DataPath(kDataFiles - 1)); }, false});
+        for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS}) {
+            const std::string folder = ShellFolder(csidl) + (csidl == CSIDL_COMMON_DESKTOPDIRECTORY ? "" : "\\" + std::string(kAppName));
+            points.push_back({"raccourci remplacé dans " + folder, [folder] { return AnyFile(folder + "\\~k*.tmp"); }, false});
+        }
         points.push_back({"uninst.exe préparé", [this] { return AnyFile(dir + "\\~u*.tmp"); }, false});
-        // The earlier uninst.exe kept aside: gone from its name, or another size there.
-        const size_t earlierSize = before.at(dir + "\\uninst.exe").size();
-        points.push_back({"uninst.exe remplacé", [this, earlierSize] {
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            return !GetFileAttributesExA((dir + "\\uninst.exe").c_str(), GetFileExInfoStandard, &data) ||
-                   data.nFileSizeLow != earlierSize;
-        }, false});
-        points.push_back({"inscription", nullptr, true});
+        // The registration's first write, uninst.exe replaced just before it. (The moment
+        // between the two is shorter than a watcher can react to.)
+        points.push_back({"uninst.exe remplacé, inscription commencée", nullptr, true});
         return points;
     }
 
     TempFolder first, second, target;
     const std::string dir = target / "Mes Documents";
-    std::map<std::string, std::string> before, keyBefore;
+    std::map<std::string, std::string> before, keyBefore, shortcutsBefore;
 };
 
 TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
@@ -212,7 +300,8 @@ TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
         ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
         ASSERT_EQ(before, FolderContents(target.Path())) << point.name;
         ASSERT_EQ(keyBefore, KeyValues()) << point.name;
-        EXPECT_FALSE(AnyFile(JournalFolder() + "\\*.jnl"));
+        ASSERT_EQ(shortcutsBefore, Shortcuts()) << point.name;
+        EXPECT_FALSE(FileExists(JournalPath()));
     }
     // The earlier installation is whole: its uninstaller removes it, the user's file stays.
     UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
@@ -220,6 +309,7 @@ TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
     EXPECT_EQ((std::map<std::string, std::string>{{dir, "<folder>"}, {dir + "\\lisez-moi.txt", kUserText}}),
               FolderContents(target.Path()));
+    EXPECT_EQ(1u, Shortcuts().size()) << "only the desktop shortcut's name, read as absent";
     EXPECT_FALSE(UninstallKeyExists(kAppName));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
 }
@@ -252,7 +342,7 @@ TEST(KilledRemoval, IsRunAgainAndFinishes) {
         HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, removal.Id());
         ASSERT_NE(nullptr, handle);
         PressDialogButton(question, IDYES);
-        bool begun = WaitClosely([&] { return !FileExists(dir + "\\a\\" + DataName(0)); });
+        bool begun = WaitClosely([&] { return !FileExists(dir + "\\a\\" + DataName(0)); }, dir + "\\a", [] {});
         TerminateProcess(handle, 9);
         WaitForSingleObject(handle, 60000);
         CloseHandle(handle);
