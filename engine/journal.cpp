@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <new>
 
 #include "../common/file_digest.h"
 #include "../common/handles.h"
@@ -186,6 +187,7 @@ bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segmen
 }
 
 bool PlanFinishFile(JournalSegment* segment, const char* path, unsigned long tag) {
+    if (g_journal.finishKeptCount >= kFinishKept) return false;
     PlannedKept& planned = g_journal.finishKept[g_journal.finishKeptCount];
     bool kept = false;
     if (!FormKeptName(tag, g_journal.finishKeptCount, planned.keptName)) return false;

@@ -13,6 +13,7 @@
 
 #include "faults_support.h"
 #include "file_digest.h"
+#include "install_journal.h"
 #include "message_box_watcher.h"
 
 namespace {
@@ -102,6 +103,17 @@ std::string JournalPath() {
     return JournalFolder() + name;
 }
 
+// A journal that says its run succeeded: the kill came after the end of the run.
+bool RunSucceeded() {
+    std::string bytes;
+    TList<JournalRecord> records;
+    if (!ReadWholeFile(JournalPath(), &bytes) || !ParseJournal(bytes.data(), bytes.size(), &records))
+        return false;
+    for (auto* node = records.First(); node; node = node->next)
+        if (node->value.kind == JournalCommitted) return true;
+    return false;
+}
+
 bool AnyFile(const std::string& pattern) {
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(pattern.c_str(), &found);
@@ -178,6 +190,10 @@ protected:
         ASSERT_TRUE(WriteWholeFile(dir + "\\lisez-moi.txt", kUserText));
         ASSERT_NO_FATAL_FAILURE(InstallFirst());
         ASSERT_NO_FATAL_FAILURE(PackSecond());
+        TakeBefore();
+    }
+
+    void TakeBefore() {
         before = FolderContents(target.Path());
         shortcutsBefore = Shortcuts();
         ASSERT_EQ(5u, shortcutsBefore.size());  // two groups, their shortcuts, the desktop's
@@ -224,8 +240,8 @@ protected:
     }
 
     // Starts the second setup, presses "Installer", kills the process as soon as the
-    // point is reached; true when it was reached while the run was going.
-    void RunAndKill(const KillPoint& point) {
+    // point is reached; `late` when the kill came after the run had succeeded.
+    void RunAndKill(const KillPoint& point, bool* late) {
         SetupProcess process(second / "setup.exe");
         WizardDriver wizard;
         ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
@@ -240,8 +256,27 @@ protected:
         WaitForSingleObject(handle, 60000);
         CloseHandle(handle);
         ASSERT_TRUE(reached) << point.name;
-        ASSERT_TRUE(FileExists(JournalPath()))
-            << point.name << ": the run had ended before the kill";
+        *late = !FileExists(JournalPath()) || RunSucceeded();
+    }
+
+    // A kill that came after the success: the next start only finishes it, without a word;
+    // the second installation is then removed and the first made again, for another try.
+    void StartAgainFromTheFirst() {
+        {
+            SetupProcess process(second / "setup.exe");
+            WizardDriver wizard;
+            ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
+            ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+            ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
+        }
+        EXPECT_FALSE(FileExists(JournalPath()));
+        EXPECT_EQ(ExpectedBoxes(kSecondName), RunUninstaller(dir + "\\uninst.exe").boxes);
+        ASSERT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
+        ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+        CreateDirectoryA(dir.c_str(), nullptr);
+        ASSERT_TRUE(WriteWholeFile(dir + "\\lisez-moi.txt", kUserText));
+        ASSERT_NO_FATAL_FAILURE(InstallFirst());
+        TakeBefore();
     }
 
     // The next start: the one message, then the wizard, quit at once.
@@ -296,7 +331,15 @@ TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
     ASSERT_GE(points.size(), 20u);
     for (const KillPoint& point : points) {
         SCOPED_TRACE(point.name);
-        ASSERT_NO_FATAL_FAILURE(RunAndKill(point));
+        bool late = false;
+        ASSERT_NO_FATAL_FAILURE(RunAndKill(point, &late));
+        // The registration lasts a few milliseconds: a busy machine may let the run end
+        // before the kill; the point is then tried again (and must land once in three).
+        for (int retry = 0; late && point.onKeyChange && retry < 2; ++retry) {
+            ASSERT_NO_FATAL_FAILURE(StartAgainFromTheFirst());
+            ASSERT_NO_FATAL_FAILURE(RunAndKill(point, &late));
+        }
+        ASSERT_FALSE(late) << "the kill came after the run's success";
         ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
         ASSERT_EQ(before, FolderContents(target.Path())) << point.name;
         ASSERT_EQ(keyBefore, KeyValues()) << point.name;
