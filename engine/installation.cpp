@@ -11,6 +11,7 @@
 #include "../model/setup_object.h"
 #include "choices.h"
 #include "installed_items.h"
+#include "journal.h"
 #include "progress_dialog.h"
 #include "reinstall.h"
 #include "shortcuts.h"
@@ -29,6 +30,7 @@ const char kEmbedFailed[] =
 const char kRegisterFailed[] =
     "On ne peut pas inscrire %s dans la liste des programmes installés.";
 const char kUnknownReason[] = "Erreur système %lu.";
+const char kJournalFailed[] = "On ne peut pas écrire le journal de l'installation :\n%s";
 
 // The system's own wording of an error code, without its line end.
 void DescribeError(DWORD error, char* text, DWORD size) {
@@ -63,8 +65,20 @@ void ReportPathFailure(HWND owner, const char* format, const char* path, DWORD e
     ReportFailure(owner, step, error);
 }
 
+// Each step is announced in the journal before it changes anything; a step that cannot be
+// announced is not begun.
+bool Announce(CSetup* setup, HWND owner, bool (*plan)(CSetup*)) {
+    if (plan(setup)) return true;
+    DWORD error = GetLastError();
+    char journal[MAX_PATH] = "";
+    JournalPathFor(setup->SetupStrings.AppName, journal, false);
+    ReportPathFailure(owner, kJournalFailed, journal, error);
+    return false;
+}
+
 // 1 after a complete copy; a copy stopped by a failure (not by Cancel) is reported here.
 int CopyFiles(CSetup* setup, HWND owner) {
+    if (!Announce(setup, owner, JournalPlanCopy)) return 0;
     CProgressDialog dialog(setup);
     if (dialog.Run(owner)) return 1;
     if (!dialog.failedPath[0]) return 0;
@@ -140,6 +154,9 @@ int RunInstallation(CSetup* setup, HWND owner) {
     if (!AcceptChoices(setup, owner)) return 0;
     if (!AcceptInstallFolderOwner(setup, owner)) return 0;
     if (!CopyFiles(setup, owner)) return 0;
+    if (!Announce(setup, owner, JournalPlanFinish)) return 0;
     CreateChosenShortcuts(setup, owner);
-    return MakeRemovable(setup, owner) ? 1 : 0;
+    if (!MakeRemovable(setup, owner)) return 0;
+    JournalCommit(setup);
+    return 1;
 }

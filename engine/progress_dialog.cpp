@@ -11,6 +11,8 @@
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
+#include "journal.h"
+#include "kept_files.h"
 #include "payload_check.h"
 
 namespace {
@@ -70,10 +72,20 @@ void ShowEntryPath(const CSetup* setup, const FileEntry& entry, char* shown, siz
                name);
 }
 
+// A file that the entry replaces is kept aside first, under the name the journal planned.
+bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    char planned[kKeptNameSize];
+    if (KeepAside(self->setup, path, PlannedCopyKeptName(index, planned))) return true;
+    NoteFailure(self, path, GetLastError());
+    return false;
+}
+
 // Creates the entry's sub-folder and file and writes its bytes straight from the payload.
 // A file that exists is recorded, even when its bytes could not all be written; it is
-// also listed as created when it did not exist before.
-bool WriteEntry(CProgressDialog* self, const FileEntry& entry, const unsigned char* bytes) {
+// also listed as created (the file it replaced is kept aside).
+bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, const unsigned char* bytes) {
     CSetup* setup = self->setup;
     char folder[kPathSize];
     char name[kPathSize];
@@ -90,6 +102,7 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, const unsigned ch
         NoteFailure(self, shown, ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
+    if (!KeepReplacedFile(self, path, index)) return false;
 
     FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -138,7 +151,7 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
             NoteDamage(self, shown);
             return false;
         }
-        if (!WriteEntry(self, entry, payload + offset)) return false;
+        if (!WriteEntry(self, entry, copied, payload + offset)) return false;
         offset += entry.size;
         if (ShouldReport(++copied, total, &lastReport))
             SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, copied, 0);

@@ -11,6 +11,8 @@
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
+#include "journal.h"
+#include "kept_files.h"
 
 namespace {
 
@@ -70,8 +72,10 @@ bool ConfirmReplace(HWND owner, const char* name) {
 }
 
 // Saves the link at `path`; the item is recorded before, so even a failed save is removed.
+// A shortcut it replaces is kept aside first, to come back if the run does not succeed.
 void SaveLink(CSetup* setup, IPersistFile* file, const char* path) {
     RecordInstalledItem(setup, path, 0);
+    if (PathFileExistsA(path) && !KeepAside(setup, path, PlannedKeptName(path))) return;
     bool existed = PathFileExistsA(path) != FALSE;  // a replaced shortcut is not ours to undo
     WCHAR wide[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) file->Save(wide, TRUE);
@@ -100,13 +104,11 @@ int CreateShortcut(CSetup* setup, HWND owner, int kind) {
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid()))) return 0;
 
     char folder[MAX_PATH];
+    char path[MAX_PATH];
     if (!ShortcutFolder(setup, kind, folder)) return 0;
     CreateRecordedFolder(setup, folder);
-    char name[kPathSize];
-    char path[MAX_PATH];
-    CopyText(path, sizeof path, folder);
-    if (!ShortcutFileName(setup->SetupStrings.AppName, name) || !AppendPath(path, name)) return 0;
-    if (PathFileExistsA(path) && !ConfirmReplace(owner, name)) return 0;
+    if (!ShortcutPlace(setup, kind, folder, path)) return 0;
+    if (PathFileExistsA(path) && !ConfirmReplace(owner, PathFindFileNameA(path))) return 0;
     SaveLink(setup, file.Get(), path);
     return 1;
 }

@@ -15,6 +15,8 @@
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
+#include "journal.h"
+#include "kept_files.h"
 #include "reinstall.h"
 #include "version_strings.h"
 
@@ -129,6 +131,15 @@ int DiscardCutFile(FileHandle* file, char* path) {
     return 0;
 }
 
+// The staged file at the name the journal planned, so that a run that dies leaves none
+// behind (created new: never a file that exists), or at a new name of its own.
+HANDLE CreateStagedFile(const CSetup* setup, char* stagedPath) {
+    const char* planned = PlannedStagedUninstaller();
+    if (planned[0] && CopyText(stagedPath, MAX_PATH, planned))
+        return CreateFileA(stagedPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, kStagedNumbers, stagedPath);
+}
+
 }  // namespace
 
 int DeployUninstaller(CSetup* setup, char* stagedPath) {
@@ -140,8 +151,7 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
         return 0;
     }
     CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
-    FileHandle file(CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern,
-                                         kStagedNumbers, stagedPath));
+    FileHandle file(CreateStagedFile(setup, stagedPath));
     if (!file.Valid()) {
         stagedPath[0] = '\0';
         return 0;
@@ -154,6 +164,16 @@ int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
     char path[MAX_PATH];
     if (!UninstallerPath(setup, path)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    // An earlier uninst.exe is kept aside, to come back if the run does not succeed (a
+    // folder of that name stays, and the move below fails on it).
+    DWORD attributes = GetFileAttributesA(path);
+    bool earlier = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (earlier && !KeepAside(setup, path, PlannedKeptName(path))) {
+        DWORD error = GetLastError();
+        DeleteFileA(stagedPath);
+        SetLastError(error);
         return 0;
     }
     bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;

@@ -21,9 +21,10 @@ struct SetupStringSlots {
 // take it back: only what did not exist before the run is ever listed.
 struct CreatedItem {
     char path[kPathSize];  // a file or folder path, or the AppName of the uninstall key
-    uint32_t kind;         // CreatedFile, CreatedFolder or CreatedUninstallKey
+    uint32_t kind;         // CreatedFile, CreatedFolder, CreatedUninstallKey or KeptAside
+    char keptName[24];     // KeptAside: the name the replaced file has in its own folder
 };
-enum { CreatedFile = 0, CreatedFolder = 1, CreatedUninstallKey = 2 };
+enum { CreatedFile = 0, CreatedFolder = 1, CreatedUninstallKey = 2, KeptAside = 3 };
 
 struct SetupOptionWords {
     uint32_t FolderEditable;

@@ -7,6 +7,7 @@
 #include "../common/dll_search.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
+#include "../engine/rollback.h"
 #include "../engine/setup_description.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
@@ -40,6 +41,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     FormatText(g_wizardTitle, sizeof g_wizardTitle, "Installation : %s",
                g_setup.SetupStrings.AppName);
+    // A run of this application that died part-way is taken back before anything else.
+    RollBackInterruptedInstallation(&g_setup, nullptr);
 
     g_wizard = new (std::nothrow) CWizard(&g_setup);
     if (!g_wizard) return 0;

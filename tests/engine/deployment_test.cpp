@@ -71,10 +71,16 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyTheFoldersItCre
         // Created: the two folders when they were missing, then uninst.exe.
         ASSERT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
         EXPECT_EQ(installDir + "\\uninst.exe", setup.CreatedItemList.tail->value.path);
-        // A second one replaces it, and is no creation of its own.
+        // A second one replaces it: the first is kept aside in the same folder, to come
+        // back if the run does not succeed, and the second is a creation of its own.
         ASSERT_EQ(1, DeployUninstaller(&setup, staged));
         ASSERT_EQ(1, PlaceUninstaller(&setup, staged));
-        EXPECT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
+        ASSERT_EQ(existing ? 3 : 5, setup.CreatedItemList.Count());
+        const CreatedItem& kept = setup.CreatedItemList.tail->prev->value;
+        EXPECT_EQ(unsigned(KeptAside), kept.kind);
+        EXPECT_EQ(installDir + "\\uninst.exe", kept.path);
+        EXPECT_TRUE(FileExists(installDir + "\\" + kept.keptName));
+        EXPECT_EQ(unsigned(CreatedFile), setup.CreatedItemList.tail->value.kind);
         std::string written;
         ASSERT_TRUE(ReadWholeFile(installDir + "\\uninst.exe", &written));
         EXPECT_TRUE(written == BuiltUninstaller());

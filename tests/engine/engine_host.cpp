@@ -22,6 +22,7 @@
 #include "common/text.h"
 #include "engine/abandon.h"
 #include "engine/installation.h"
+#include "engine/journal.h"
 #include "engine/progress_dialog.h"
 #include "model/globals.h"
 #include "model/setup_object.h"
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
     }
     UnhookWindowsHookEx(hook);
     std::string created = CreatedLines();
-    if (job["abandon"] == "1") UndoAbandonedInstallation(&g_setup);
+    if (job["abandon"] == "1") UndoAbandonedInstallation(&g_setup, nullptr);
+    else CloseJournal(true);  // the host has no next start to take its run back
     WriteOutput(job["output"], result, created);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "engine/installation.h"
+#include "engine/journal.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
 #include "model/globals.h"
@@ -305,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Abandoned after a cancelled copy: every folder this run made (the missing parents of
 // InstallDir included) and every file it created go; a file that was there before the run
-// stays (overwritten, never deleted), and so does its folder.
+// comes back with its own bytes (it was kept aside), and its folder stays.
 TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     Installation fresh(4);
     fresh.installDir = fresh.folder / "Nouveau\\Program Files\\Mon App";
@@ -324,7 +325,8 @@ TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     ASSERT_TRUE(RanQuietly(run, 0));
     EXPECT_EQ((std::vector<std::string>{"f0.dat", "notes.txt"}), Entries(kept.installDir));
     std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes) && bytes == kept.files[0].bytes);
+    EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes));
+    EXPECT_EQ("à moi", bytes);
 }
 
 // Abandoned after an uninst.exe that could not be placed: the shortcuts and the group
@@ -429,6 +431,7 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     EXPECT_EQ(0, setup.InstalledItemList.Count());
     EXPECT_EQ(0, setup.CreatedItemList.Count());
     EXPECT_FALSE(FolderExists(installDir));
+    CloseJournal(true);  // a run that reached the copy announced it; no next start takes it back
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "common/text.h"
+#include "engine/kept_files.h"
 #include "engine/shortcuts.h"
 #include "engine_support.h"
 #include "message_box_watcher.h"
@@ -78,6 +79,7 @@ struct ShortcutSetup {
         setup.FileList.Append(&second);
     }
     ~ShortcutSetup() {
+        DeleteKeptFiles(&setup);  // the replaced shortcuts, as a finished run does
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)
             if (!node->value.isFolder) DeleteFileA(node->value.path);
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)

@@ -86,14 +86,17 @@ TEST(Abandon, AfterCancelDuringTheCopyTheFoldersAreAsBefore) {
     EXPECT_FALSE(UninstallKeyExists("Abandon_Annule"));
 }
 
-TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
+// The user's own lisez-moi.txt in the folder they chose, where the application installs
+// one: kept aside during the run, and back with its bytes once the run is abandoned.
+TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeftAndReplacedFilesComeBack) {
     TempFolder folder, target;
-    const std::string installDir = target / "Appli";
-    PackedApp app{"Abandon_Uninst", "Abandon Uninst 1.0", target.Path(), "Appli", "", true,
-                  {{"programme.exe", ""}, {"aide.txt", "doc"}}};
-    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(5000, 4), "Aide"}).empty());
+    const std::string installDir = target / "Mes Documents";
+    PackedApp app{"Abandon_Uninst", "Abandon Uninst 1.0", target.Path(), "Mes Documents", "", true,
+                  {{"programme.exe", ""}, {"lisez-moi.txt", ""}, {"aide.txt", "doc"}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(5000, 4), "Lisez-moi de l'application", "Aide"}).empty());
     // A folder named uninst.exe stands where the uninstaller would go.
     ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(installDir + "\\lisez-moi.txt", "mes notes à moi"));
     ASSERT_TRUE(CreateDirectoryA((installDir + "\\uninst.exe").c_str(), nullptr));
     const auto before = FolderContents(target.Path());
 
@@ -103,10 +106,52 @@ TEST(Abandon, AfterAnUninstallerThatCannotBeWrittenNothingIsLeft) {
     ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
     ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, kUninstallerFailed + installDir + "\\uninst.exe\n\n"));
     EXPECT_TRUE(FileExists(installDir + "\\doc\\aide.txt"));  // copied, not yet taken back
+    std::string replaced;
+    EXPECT_TRUE(ReadWholeFile(installDir + "\\lisez-moi.txt", &replaced));
+    EXPECT_EQ("Lisez-moi de l'application", replaced);
     ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
 
     EXPECT_EQ(before, FolderContents(target.Path()));
     EXPECT_FALSE(UninstallKeyExists("Abandon_Uninst"));
+}
+
+// A replaced file whose name is taken again before the abandon (here by a folder): it
+// cannot be put back, so it stays under its kept name, and one message names both.
+TEST(Abandon, AKeptFileThatCannotComeBackIsNamedAndKept) {
+    TempFolder folder, target;
+    const std::string installDir = target / "Mes Documents";
+    PackedApp app{"Abandon_Pris", "Abandon Pris 1.0", target.Path(), "Mes Documents", "", true,
+                  {{"programme.exe", ""}, {"lisez-moi.txt", ""}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(5000, 5), "Lisez-moi de l'application"}).empty());
+    ASSERT_TRUE(CreateDirectoryA(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(installDir + "\\lisez-moi.txt", "mes notes à moi"));
+    ASSERT_TRUE(CreateDirectoryA((installDir + "\\uninst.exe").c_str(), nullptr));
+
+    SetupProcess process(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Abandon_Pris", process.Id()));
+    ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, kUninstallerFailed + installDir + "\\uninst.exe\n\n"));
+    const std::string taken = installDir + "\\lisez-moi.txt";
+    ASSERT_TRUE(DeleteFileA(taken.c_str()));
+    ASSERT_TRUE(CreateDirectoryA(taken.c_str(), nullptr));
+
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(1000); }));
+    ASSERT_TRUE(wizard.Press(IDCANCEL));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, &text));
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
+    const std::string start = "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un "
+                              "autre nom :\n\n" + taken + "\n    (conservé sous " + installDir + "\\~k";
+    EXPECT_TRUE(StartsWith(text, start)) << text;
+    const std::string keptPath = text.substr(text.rfind(installDir + "\\~k"));
+    ASSERT_GT(keptPath.size(), 1u);
+    std::string kept;
+    EXPECT_TRUE(ReadWholeFile(keptPath.substr(0, keptPath.size() - 1), &kept));
+    EXPECT_EQ("mes notes à moi", kept);
+    EXPECT_TRUE(process.WaitForExit());
+    EXPECT_FALSE(FileExists(installDir + "\\programme.exe"));
+    EXPECT_FALSE(UninstallKeyExists("Abandon_Pris"));
 }
 
 }  // namespace

@@ -1,0 +1,361 @@
+// Writing the installation journal: one segment per step, each flushed once before the
+// step begins.
+#include "journal.h"
+
+#include <sddl.h>
+#include <shlwapi.h>
+
+#include <cstring>
+#include <new>
+
+#include "../common/file_digest.h"
+#include "../common/handles.h"
+#include "../common/install_journal.h"
+#include "../common/module_resources.h"
+#include "../common/resource_names.h"
+#include "../common/text.h"
+#include "../model/setup_object.h"
+#include "installed_items.h"
+#include "kept_files.h"
+#include "shortcuts.h"
+
+namespace {
+
+const char kJournalFolder[] = "Journaux d'installation";
+// Only SYSTEM and the administrators, inherited by the journals inside.
+const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+const char kStagedPattern[] = "%s\\~u%lx.tmp";
+const int kTagTries = 8;
+const int kFinishKept = 4;  // three shortcuts and uninst.exe
+
+struct PlannedKept {
+    char path[MAX_PATH];
+    char keptName[kKeptNameSize];
+};
+
+// What this process has written: the open journal, and the names its plans chose.
+struct JournalState {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    char appName[kPathSize] = "";
+    char path[MAX_PATH] = "";
+    unsigned long copyTag = 0;
+    unsigned char* copyKept = nullptr;  // one byte per file of the copy: 1 when kept aside
+    size_t copyCount = 0;
+    char staged[MAX_PATH] = "";
+    PlannedKept finishKept[kFinishKept];
+    int finishKeptCount = 0;
+};
+JournalState g_journal;
+
+bool Exists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+unsigned long NewTag() {
+    static unsigned long runs = 0;
+    return (GetTickCount() ^ (GetCurrentProcessId() << 4) ^ (++runs * 0x9E37)) & 0xFFFF;
+}
+
+// The journal's folder, made with a DACL that lets only SYSTEM and the administrators in.
+// Wine does not enforce DACLs on its files; Windows does.
+bool CreateAdministratorsFolder(const char* folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    BOOL made = CreateDirectoryA(folder, &security);
+    DWORD error = GetLastError();
+    LocalFree(descriptor);
+    if (made || error == ERROR_ALREADY_EXISTS) return true;
+    SetLastError(error);
+    return false;
+}
+
+// AppName as the registry compares it, without regard to case, in a fixed-width name.
+unsigned long long AppNameDigest(const char* appName) {
+    char upper[kPathSize];
+    CopyText(upper, sizeof upper, appName);
+    CharUpperBuffA(upper, static_cast<DWORD>(lstrlenA(upper)));
+    return FileDigest(upper, std::strlen(upper));
+}
+
+bool OpenJournal(const CSetup* setup) {
+    const char* appName = setup->SetupStrings.AppName;
+    if (g_journal.file != INVALID_HANDLE_VALUE && lstrcmpiA(g_journal.appName, appName) == 0)
+        return true;
+    CloseJournal(false);
+    if (!JournalPathFor(appName, g_journal.path, true)) return false;
+    // No sharing: while this run lives, no other start takes its journal for a dead one.
+    HANDLE file = CreateFileA(g_journal.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    SetFilePointer(file, 0, nullptr, FILE_END);  // a dead run's segments stay before ours
+    g_journal.file = file;
+    CopyText(g_journal.appName, sizeof g_journal.appName, appName);
+    return true;
+}
+
+// The segment reaches the disk before the step it announces changes anything.
+bool AppendSegment(const CSetup* setup, JournalSegment* segment) {
+    if (!OpenJournal(setup)) return false;
+    size_t size = 0;
+    const unsigned char* bytes = segment->Finish(&size);
+    if (!bytes) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size)) &&
+           FlushFileBuffers(g_journal.file);
+}
+
+// Ends `path` at its last backslash; false when no parent is left to look at.
+bool CutToParent(char* path) {
+    char* last = std::strrchr(path, '\\');
+    if (!last || last - path <= 2) return false;
+    *last = '\0';
+    return true;
+}
+
+// The folders of `folder`'s chain that do not exist yet, outermost first.
+void AddMissingFolders(JournalSegment* segment, const char* folder) {
+    char path[MAX_PATH];
+    int lengths[MAX_PATH / 2];
+    int count = 0;
+    if (!CopyText(path, sizeof path, folder)) return;
+    PathRemoveBackslashA(path);
+    while (count < MAX_PATH / 2 && !Exists(path)) {
+        lengths[count++] = lstrlenA(path);
+        if (!CutToParent(path)) break;
+    }
+    while (count > 0) {
+        CopyText(path, sizeof path, folder);
+        path[lengths[--count]] = '\0';
+        segment->AddText(JournalNewFolder, path);
+    }
+}
+
+// A file about to be written: new, or kept aside under `keptName` (false when that name
+// is taken, so that the caller tries another tag).
+bool AddFile(JournalSegment* segment, const char* path, const char* keptName, bool* kept) {
+    *kept = IsFile(path);
+    if (!*kept) {
+        segment->AddText(JournalNewFile, path);
+        return true;
+    }
+    char keptPath[MAX_PATH];
+    if (!KeptPathOf(path, keptName, keptPath) || Exists(keptPath)) return false;
+    segment->AddKeptFile(path, keptName);
+    return true;
+}
+
+void StartSegment(const CSetup* setup, JournalSegment* segment) {
+    segment->AddText(JournalApplication, setup->SetupStrings.AppName);
+}
+
+// One plan of the copy with `tag`; false when a kept name of that tag is taken.
+bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
+    const char* installDir = setup->SetupStrings.InstallDir;
+    StartSegment(setup, segment);
+    AddMissingFolders(segment, installDir);
+    char lastFolder[MAX_PATH] = "";
+    size_t index = 0;
+    for (auto* node = setup->FileList.First(); node; node = node->next, ++index) {
+        char folder[kPathSize];
+        char name[kPathSize];
+        char path[MAX_PATH];
+        CopySlot(folder, sizeof folder, node->value.folder, kPathSize);
+        CopySlot(name, sizeof name, node->value.name, kPathSize);
+        CopyText(path, sizeof path, installDir);
+        if (folder[0] && !AppendPath(path, folder)) break;  // the copy stops here too
+        if (folder[0] && lstrcmpiA(path, lastFolder) != 0) {
+            AddMissingFolders(segment, path);
+            CopyText(lastFolder, sizeof lastFolder, path);
+        }
+        char keptName[kKeptNameSize];
+        bool kept = false;
+        if (!AppendPath(path, name) || !FormKeptName(tag, index, keptName)) break;
+        if (!AddFile(segment, path, keptName, &kept)) return false;
+        g_journal.copyKept[index] = kept ? 1 : 0;
+    }
+    return true;
+}
+
+bool PlanFinishFile(JournalSegment* segment, const char* path, unsigned long tag) {
+    if (g_journal.finishKeptCount >= kFinishKept) return false;
+    PlannedKept& planned = g_journal.finishKept[g_journal.finishKeptCount];
+    bool kept = false;
+    if (!FormKeptName(tag, g_journal.finishKeptCount, planned.keptName)) return false;
+    if (!AddFile(segment, path, planned.keptName, &kept)) return false;
+    if (kept && CopyText(planned.path, sizeof planned.path, path)) ++g_journal.finishKeptCount;
+    return true;
+}
+
+// The same choices as the installation's own shortcut step.
+bool ShortcutChosen(const CSetup* setup, int kind) {
+    if (setup->SetupOptions.NoShortcuts) return false;
+    if (kind == LinkDesktop) return setup->SetupOptions.DesktopShortcut != 0;
+    return kind == LinkStartMenu ? setup->StartMenuShortcut != 0 : setup->ProgramsShortcut != 0;
+}
+
+bool PlanShortcuts(const CSetup* setup, JournalSegment* segment, unsigned long tag) {
+    for (int kind = LinkDesktop; kind <= LinkPrograms; ++kind) {
+        char folder[MAX_PATH];
+        char path[MAX_PATH];
+        if (!ShortcutChosen(setup, kind) || !ShortcutPlace(setup, kind, folder, path)) continue;
+        AddMissingFolders(segment, folder);
+        if (!PlanFinishFile(segment, path, tag)) return false;
+    }
+    return true;
+}
+
+// The staged uninstaller's name, free now, and uninst.exe as new or kept aside.
+bool PlanUninstaller(const CSetup* setup, JournalSegment* segment, unsigned long tag) {
+    const char* installDir = setup->SetupStrings.InstallDir;
+    AddMissingFolders(segment, installDir);
+    char uninstaller[MAX_PATH];
+    if (!FormatPath(g_journal.staged, MAX_PATH, kStagedPattern, installDir, tag) ||
+        Exists(g_journal.staged) || !UninstallerPath(setup, uninstaller))
+        return false;
+    segment->AddText(JournalNewFile, g_journal.staged);
+    return PlanFinishFile(segment, uninstaller, tag);
+}
+
+void AddKeyValues(HKEY key, JournalSegment* segment) {
+    for (DWORD index = 0;; ++index) {
+        char name[16384];
+        DWORD nameSize = sizeof name;
+        DWORD type = 0;
+        DWORD dataSize = 0;
+        if (RegEnumValueA(key, index, name, &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
+            return;
+        unsigned char* data = new (std::nothrow) unsigned char[dataSize ? dataSize : 1];
+        if (!data) return;
+        nameSize = sizeof name;
+        if (RegEnumValueA(key, index, name, &nameSize, nullptr, &type, data, &dataSize) == ERROR_SUCCESS)
+            segment->AddKeyValue(type, name, data, dataSize);
+        delete[] data;
+    }
+}
+
+// The uninstall key as it is before the run: absent, or present with its values.
+void PlanKey(const CSetup* setup, JournalSegment* segment) {
+    const char* appName = setup->SetupStrings.AppName;
+    HKEY root = nullptr;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &root) == ERROR_SUCCESS) {
+        RegKey parent(root);
+        if (RegOpenKeyExA(parent.Get(), appName, 0, KEY_READ, &opened) != ERROR_SUCCESS) opened = nullptr;
+    }
+    if (!opened) {
+        segment->AddText(JournalKeyAbsent, appName);
+        return;
+    }
+    RegKey key(opened);
+    segment->AddText(JournalKeyPresent, appName);
+    AddKeyValues(key.Get(), segment);
+}
+
+bool PlanFinishWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
+    g_journal.finishKeptCount = 0;
+    StartSegment(setup, segment);
+    if (!PlanShortcuts(setup, segment, tag) || !PlanUninstaller(setup, segment, tag)) return false;
+    PlanKey(setup, segment);
+    return true;
+}
+
+}  // namespace
+
+bool JournalPathFor(const char* appName, char* path, bool create) {
+    char windows[MAX_PATH];
+    char folder[MAX_PATH];
+    // The system's own Windows folder, also on a terminal server, where GetWindowsDirectory
+    // may give a folder of the user's.
+    UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows || !appName[0] ||
+        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (create && !CreateAdministratorsFolder(folder)) return false;
+    unsigned long long digest = AppNameDigest(appName);
+    return FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder,
+                      static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
+}
+
+bool JournalPlanCopy(CSetup* setup) {
+    delete[] g_journal.copyKept;
+    g_journal.copyCount = static_cast<size_t>(setup->FileList.Count());
+    g_journal.copyKept = new (std::nothrow) unsigned char[g_journal.copyCount + 1]();
+    if (!g_journal.copyKept) {
+        g_journal.copyCount = 0;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    for (int attempt = 0; attempt < kTagTries; ++attempt) {
+        JournalSegment segment;
+        g_journal.copyTag = NewTag();
+        std::memset(g_journal.copyKept, 0, g_journal.copyCount);
+        if (PlanCopyWith(setup, g_journal.copyTag, &segment)) return AppendSegment(setup, &segment);
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
+const char* PlannedCopyKeptName(size_t index, char* name) {
+    if (index >= g_journal.copyCount || !g_journal.copyKept[index]) return nullptr;
+    return FormKeptName(g_journal.copyTag, index, name) ? name : nullptr;
+}
+
+bool JournalPlanFinish(CSetup* setup) {
+    for (int attempt = 0; attempt < kTagTries; ++attempt) {
+        JournalSegment segment;
+        if (PlanFinishWith(setup, NewTag(), &segment)) return AppendSegment(setup, &segment);
+    }
+    g_journal.staged[0] = '\0';
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
+const char* PlannedStagedUninstaller() {
+    return g_journal.staged;
+}
+
+const char* PlannedKeptName(const char* path) {
+    for (int i = 0; i < g_journal.finishKeptCount; ++i)
+        if (lstrcmpiA(g_journal.finishKept[i].path, path) == 0) return g_journal.finishKept[i].keptName;
+    return nullptr;
+}
+
+void JournalCommit(CSetup* setup) {
+    JournalSegment segment;
+    StartSegment(setup, &segment);
+    segment.AddEmpty(JournalCommitted);
+    // Flushed first, so that a death among the deletions leaves a journal that only
+    // finishes them; should it fail, the deletion of the journal below says the same.
+    AppendSegment(setup, &segment);
+    DeleteKeptFiles(setup);
+    CloseJournal(true);
+}
+
+void CloseJournal(bool remove) {
+    if (g_journal.file != INVALID_HANDLE_VALUE) CloseHandle(g_journal.file);
+    g_journal.file = INVALID_HANDLE_VALUE;
+    if (remove && g_journal.path[0]) DeleteFileA(g_journal.path);
+    g_journal.path[0] = '\0';
+    g_journal.appName[0] = '\0';
+    g_journal.staged[0] = '\0';
+    g_journal.finishKeptCount = 0;
+}
+
+bool ReleaseJournal(char* path) {
+    bool open = g_journal.file != INVALID_HANDLE_VALUE;
+    if (open) CopyText(path, MAX_PATH, g_journal.path);
+    CloseJournal(false);
+    return open;
+}
