@@ -8,26 +8,13 @@
 
 #include "../common/handles.h"
 #include "../common/resource_names.h"
+#include "../common/uninstall_key.h"
 #include "../model/setup_object.h"
 #include "journal.h"
 #include "kept_files.h"
 #include "rollback.h"
 
 namespace {
-
-// Opened first, then the application's key below it: Wine's ANSI registry calls refuse
-// a path above 260 characters, which the Uninstall key and a long AppName make together.
-HKEY OpenUninstallRoot(REGSAM access) {
-    HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, access, &root) != ERROR_SUCCESS)
-        return nullptr;
-    return root;
-}
-
-void DeleteUninstallKey(const char* appName) {
-    RegKey root(OpenUninstallRoot(KEY_READ | KEY_WRITE));
-    if (root.Valid() && appName[0]) RegDeleteKeyA(root.Get(), appName);
-}
 
 void Undo(const CreatedItem& item, UnrestoredFiles* unrestored) {
     switch (item.kind) {
@@ -36,7 +23,7 @@ void Undo(const CreatedItem& item, UnrestoredFiles* unrestored) {
             break;
         case CreatedFile: DeleteFileA(item.path); break;
         case CreatedFolder: RemoveDirectoryA(item.path); break;  // only an empty one goes
-        case CreatedUninstallKey: DeleteUninstallKey(item.path); break;
+        case CreatedUninstallKey: DeleteUninstallEntry(item.path); break;
         default: break;
     }
 }

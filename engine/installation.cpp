@@ -81,13 +81,14 @@ int CopyFiles(CSetup* setup, HWND owner) {
     if (!Announce(setup, owner, JournalPlanCopy)) return 0;
     CProgressDialog dialog(setup);
     if (dialog.Run(owner)) return 1;
-    if (!dialog.failedPath[0]) return 0;
-    if (dialog.failedDamaged) {
+    const CopyFailure& failure = dialog.failure;
+    if (!failure.path[0]) return 0;
+    if (failure.damaged) {
         char step[1024];
-        FormatText(step, sizeof step, kCopyFailed, dialog.failedPath);
+        FormatText(step, sizeof step, kCopyFailed, failure.path);
         ShowFailure(owner, step, kSetupDamaged);
     } else {
-        ReportPathFailure(owner, kCopyFailed, dialog.failedPath, dialog.failedError);
+        ReportPathFailure(owner, kCopyFailed, failure.path, failure.error);
     }
     return 0;
 }

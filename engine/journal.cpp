@@ -14,6 +14,7 @@
 #include "../common/module_resources.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
+#include "../common/uninstall_key.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
 #include "kept_files.h"
@@ -246,12 +247,7 @@ void AddKeyValues(HKEY key, JournalSegment* segment) {
 // The uninstall key as it is before the run: absent, or present with its values.
 void PlanKey(const CSetup* setup, JournalSegment* segment) {
     const char* appName = setup->SetupStrings.AppName;
-    HKEY root = nullptr;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &root) == ERROR_SUCCESS) {
-        RegKey parent(root);
-        if (RegOpenKeyExA(parent.Get(), appName, 0, KEY_READ, &opened) != ERROR_SUCCESS) opened = nullptr;
-    }
+    HKEY opened = OpenUninstallEntry(appName, KEY_READ);
     if (!opened) {
         segment->AddText(JournalKeyAbsent, appName);
         return;

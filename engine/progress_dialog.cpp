@@ -29,41 +29,16 @@ void ShowNothingToExtract(HWND dialog) {
     MessageBoxA(dialog, kNothingToExtract, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
 }
 
-// Remembers the first copy failure for the message the installation shows afterwards.
-void NoteFailure(CProgressDialog* self, const char* path, DWORD error) {
-    if (self->failedPath[0]) return;
-    CopyText(self->failedPath, sizeof self->failedPath, path);
-    self->failedError = error ? error : ERROR_WRITE_FAULT;
-}
-
-// A file whose bytes are not those the packer wrote: the setup program is damaged.
-void NoteDamage(CProgressDialog* self, const char* path) {
-    if (self->failedPath[0]) return;
-    NoteFailure(self, path, 0);
-    self->failedDamaged = true;
-}
-
-// The setup program's own path, empty when it does not fit.
-void ProgramPath(char* program, DWORD size) {
-    DWORD length = GetModuleFileNameA(nullptr, program, size);
-    if (length == 0 || length >= size) program[0] = '\0';
-}
-
-// The payload itself failed: the failure names the setup program that carries it.
-void NotePayloadFailure(CProgressDialog* self, DWORD error) {
+// The setup program itself failed (its payload unreadable, its data damaged): the failure
+// names the program that carries them.
+void NoteProgramFailure(CProgressDialog* self, DWORD error, bool damaged) {
     char program[MAX_PATH];
-    ProgramPath(program, sizeof program);
-    NoteFailure(self, program, error);
-}
-
-void NoteDamagedProgram(CProgressDialog* self) {
-    char program[MAX_PATH];
-    ProgramPath(program, sizeof program);
-    NoteDamage(self, program);
+    GetProgramPath(program);
+    self->failure.Note(program, error, damaged);
 }
 
 // The entry's place as the user knows it, also when it is too long for a path.
-void ShowEntryPath(const CSetup* setup, const FileEntry& entry, char* shown, size_t size) {
+void FormatEntryPath(const CSetup* setup, const FileEntry& entry, char* shown, size_t size) {
     char folder[kPathSize];
     char name[kPathSize];
     CopySlot(folder, sizeof folder, entry.folder, kPathSize);
@@ -78,7 +53,7 @@ bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     char planned[kKeptNameSize];
     if (KeepAside(self->setup, path, PlannedCopyKeptName(index, planned))) return true;
-    NoteFailure(self, path, GetLastError());
+    self->failure.Note(path, GetLastError(), false);
     return false;
 }
 
@@ -98,8 +73,8 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     if (fits && folder[0]) CreateRecordedFolder(setup, path);
     if (!fits || !AppendPath(path, name)) {
         char shown[3 * kPathSize];
-        ShowEntryPath(setup, entry, shown, sizeof shown);
-        NoteFailure(self, shown, ERROR_FILENAME_EXCED_RANGE);
+        FormatEntryPath(setup, entry, shown, sizeof shown);
+        self->failure.Note(shown, ERROR_FILENAME_EXCED_RANGE, false);
         return false;
     }
     if (!KeepReplacedFile(self, path, index)) return false;
@@ -107,7 +82,7 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
-        NoteFailure(self, path, GetLastError());
+        self->failure.Note(path, GetLastError(), false);
         return false;
     }
     // CREATE_ALWAYS tells an overwritten file apart this way (and only this way).
@@ -117,7 +92,7 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     file.Reset();
     RecordInstalledItem(setup, path, 0);
     if (created) RecordCreated(setup, path, CreatedFile);
-    if (!whole) NoteFailure(self, path, error);
+    if (!whole) self->failure.Note(path, error, false);
     return whole;
 }
 
@@ -142,13 +117,13 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
     for (auto* node = files.First(); node && self->running; node = node->next) {
         const FileEntry& entry = node->value;
         if (entry.size > payloadSize - offset) {  // never read past the payload
-            NotePayloadFailure(self, ERROR_HANDLE_EOF);
+            NoteProgramFailure(self, ERROR_HANDLE_EOF, false);
             return false;
         }
         if (!check.Matches(static_cast<uint32_t>(copied), payload + offset, entry.size)) {
             char shown[3 * kPathSize];
-            ShowEntryPath(self->setup, entry, shown, sizeof shown);
-            NoteDamage(self, shown);
+            FormatEntryPath(self->setup, entry, shown, sizeof shown);
+            self->failure.Note(shown, 0, true);
             return false;
         }
         if (!WriteEntry(self, entry, copied, payload + offset)) return false;
@@ -164,7 +139,7 @@ void CopyPayload(CProgressDialog* self) {
     ModuleResource payload(g_hInstance, kPayloadResourceName, kDataResourceType);
     if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
     if (payload.status == ModuleResource::Unreadable)
-        NotePayloadFailure(self, payload.error);
+        NoteProgramFailure(self, payload.error, false);
     if (payload.status != ModuleResource::Ready) return;
     if (!self->setup->FileList.First()) {
         ShowNothingToExtract(self->window);
@@ -172,7 +147,7 @@ void CopyPayload(CProgressDialog* self) {
     }
     PayloadCheck check(g_hInstance);
     if (!check.Load(static_cast<uint32_t>(self->setup->FileList.Count()))) {
-        NoteDamagedProgram(self);  // refused before anything is written
+        NoteProgramFailure(self, 0, true);  // refused before anything is written
         return;
     }
     if (!self->running) return;  // cancelled before the first file: nothing is made
@@ -230,10 +205,15 @@ INT_PTR OnSysCommand(CProgressDialog* self, WPARAM command) {
 
 }  // namespace
 
+void CopyFailure::Note(const char* failedPath, DWORD systemError, bool isDamaged) {
+    if (path[0]) return;
+    CopyText(path, sizeof path, failedPath);
+    error = systemError ? systemError : ERROR_WRITE_FAULT;
+    damaged = isDamaged;
+}
+
 CProgressDialog::CProgressDialog(CSetup* owner)
-    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failedError(0),
-      failedDamaged(false) {
-    failedPath[0] = '\0';
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failure() {
 }
 
 int CProgressDialog::Run(HWND owner) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "../common/records.h"
 #include "progress_ids.h"
 
 class CSetup;
@@ -13,6 +14,17 @@ class CSetup;
 enum {
     IDC_STARTEXTRACTION = 4000,
     WM_EXTRACTIONDONE = WM_USER + 1
+};
+
+// Why a copy that was not cancelled stopped; the first failure only, the one that stopped it.
+struct CopyFailure {
+    // The file as the user knows it (installation folder, sub-folder and name, which may be
+    // too long together for a path); empty when nothing failed.
+    char path[3 * kPathSize];
+    DWORD error;   // the system's error code
+    bool damaged;  // the setup's own data is damaged: its digest does not match
+
+    void Note(const char* failedPath, DWORD systemError, bool isDamaged);
 };
 
 class CProgressDialog {
@@ -30,12 +42,7 @@ public:
     std::atomic<uint32_t> running;  // written by both threads
     uint32_t result;                // written by the worker before its end message
     CSetup* setup;
-    // Why a copy that was not cancelled stopped: the file and the system's error code, or
-    // `failedDamaged` when the setup's own data is damaged; written by the worker before
-    // its end message; the path is empty when nothing failed.
-    char failedPath[3 * 260];
-    DWORD failedError;
-    bool failedDamaged;
+    CopyFailure failure;  // written by the worker before its end message
 };
 
 INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include "../common/install_journal.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
+#include "../common/uninstall_key.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "journal.h"
@@ -44,14 +45,6 @@ bool Text(const JournalRecord& record, char* buffer) {
     return JournalText(record.text, record.textSize, buffer, MAX_PATH);
 }
 
-HKEY OpenUninstallRoot() {
-    HKEY root = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_WRITE, nullptr, &root, nullptr) != ERROR_SUCCESS)
-        return nullptr;
-    return root;
-}
-
 bool InSnapshot(const Record* present, const char* name) {
     for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
         char recorded[16384];
@@ -82,7 +75,7 @@ void RestoreValues(HKEY key, const Record* present) {
 
 void RestoreKey(const Record* present) {
     char appName[MAX_PATH];
-    RegKey root(OpenUninstallRoot());
+    RegKey root(OpenUninstallRoot(KEY_READ | KEY_WRITE, true));
     HKEY opened = nullptr;
     if (!root.Valid() || !Text(present->value, appName) || !appName[0] ||
         RegCreateKeyExA(root.Get(), appName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
@@ -94,8 +87,7 @@ void RestoreKey(const Record* present) {
 
 void DeleteKey(const JournalRecord& record) {
     char appName[MAX_PATH];
-    RegKey root(OpenUninstallRoot());
-    if (root.Valid() && Text(record, appName) && appName[0]) RegDeleteKeyA(root.Get(), appName);
+    if (Text(record, appName)) DeleteUninstallEntry(appName);
 }
 
 void RestoreKeptFile(const JournalRecord& record, UnrestoredFiles* unrestored) {

@@ -11,7 +11,9 @@
 #include "../common/module_resources.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
+#include "../common/uninstall_key.h"
 #include "../common/uninstall_log.h"
+#include "../common/unique_names.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
@@ -23,33 +25,9 @@
 namespace {
 
 // No longer than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
-const char kStagedPattern[] = "%s\\~u%lx.tmp";
-const unsigned long kStagedNumbers = 0xFFFF;
-const int kNameTries = 64;
+const NewNamePattern kStagedPattern = {"%s\\~u%lx.tmp", 0, 0x10000};
 // A log past 1 GiB (four million items) is refused rather than allocated.
 const uint64_t kLargestLog = 1ull << 30;
-
-// A file of a name no file in `folder` has, created there from `pattern` ("%s" the folder,
-// "%lx" a number up to `numbers`). CREATE_NEW: a file that exists, the user's own included, is never
-// opened; another setup started from the same folder gets a name of its own.
-HANDLE CreateFileOfNewName(const char* folder, const char* pattern, unsigned long numbers,
-                           char* path) {
-    char base[MAX_PATH];
-    CopyText(base, sizeof base, folder);
-    PathRemoveBackslashA(base);
-    DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        unsigned long number = (seed + attempt * 7919ul) & numbers;
-        if (!FormatPath(path, MAX_PATH, pattern, base, number)) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return INVALID_HANDLE_VALUE;
-        }
-        HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-    }
-    return INVALID_HANDLE_VALUE;
-}
 
 // Appends the log's pieces to a buffer of the log's exact size; refuses what would not fit.
 struct LogBuffer {
@@ -99,9 +77,7 @@ DWORD InstalledKibibytes(const CSetup* setup) {
 void SetVersionValue(HKEY key, const char* valueName, const char* versionString) {
     char self[MAX_PATH];
     char text[kPathSize];
-    DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-    if (length > 0 && length < sizeof self &&
-        ReadVersionString(self, versionString, text, sizeof text))
+    if (GetProgramPath(self) && ReadVersionString(self, versionString, text, sizeof text))
         SetStringValue(key, valueName, text);
     else
         RegDeleteValueA(key, valueName);
@@ -137,7 +113,7 @@ HANDLE CreateStagedFile(const CSetup* setup, char* stagedPath) {
     const char* planned = PlannedStagedUninstaller();
     if (planned[0] && CopyText(stagedPath, MAX_PATH, planned))
         return CreateFileA(stagedPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, kStagedNumbers, stagedPath);
+    return CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath);
 }
 
 }  // namespace
@@ -231,21 +207,12 @@ int RegisterUninstall(CSetup* setup) {
     // Quoted, or the system would try "C:\Program.exe" for a path with blanks.
     FormatText(quoted, sizeof quoted, "\"%s\"", uninstaller);
 
-    // Two steps: Wine's ANSI registry calls refuse a path above 260 characters, which the
-    // Uninstall key and a long AppName make together; each part alone fits.
     // The registry's error codes become the thread's last error for the caller's message.
-    HKEY opened = nullptr;
-    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr, &opened,
-                                  nullptr);
-    if (status != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(status));
-        return 0;
-    }
-    RegKey parent(opened);
+    RegKey parent(OpenUninstallRoot(KEY_CREATE_SUB_KEY, true));
+    if (!parent.Valid()) return 0;
     HKEY created = nullptr;
     DWORD disposition = 0;
-    status = RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    LONG status = RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
                              KEY_WRITE, nullptr, &created, &disposition);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
