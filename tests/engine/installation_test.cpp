@@ -75,20 +75,6 @@ bool EmbeddedLog(const std::string& uninstaller, std::string* bytes,
     return true;
 }
 
-// The names in a folder (files and folders), sorted; empty for a missing folder.
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 const std::vector<std::string> kNothing;
 
@@ -114,7 +100,8 @@ TEST(RunInstallation, TwentyFilesEndWithTheLogInsideUninstAndTheKeyRegistered) {
     EXPECT_STREQ("Mon App 1.0", log.data() + 260);
     EXPECT_STREQ("fin du journal", log.data() + 524 + 264 * 22);
     EXPECT_EQ(setup.CopiedItems(), items);  // uninst.exe is never an item
-    EXPECT_EQ(kNothing, Entries(setup.setupDir));  // the log file went after embedding
+    // Nothing beside the setup program: the log is embedded from memory.
+    EXPECT_EQ(kNothing, FolderEntries(setup.setupDir));
 
     std::string value;
     ASSERT_TRUE(ReadUninstallValue(setup.appName, "DisplayName", &value));
@@ -152,7 +139,7 @@ TEST_P(CancelledInstallation, KeepsTheCopiedFilesAndMakesNothingRemovable) {
         }
     }
     EXPECT_FALSE(FileExists(setup.Uninstaller()));
-    EXPECT_EQ(kNothing, Entries(setup.setupDir));
+    EXPECT_EQ(kNothing, FolderEntries(setup.setupDir));
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
@@ -223,7 +210,7 @@ TEST(RunInstallation, ASetupDirThatTakesNoFileNeedsNoLogFile) {
     ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
     EXPECT_EQ(784u + 264u * 5, log.size());
     EXPECT_EQ(setup.CopiedItems(), items);
-    EXPECT_EQ(kNothing, Entries(temp));
+    EXPECT_EQ(kNothing, FolderEntries(temp));
 }
 
 // The log cannot be embedded (under Wine the resource update writes through the temporary
@@ -246,7 +233,7 @@ TEST(RunInstallation, ALogThatCannotBeEmbeddedIsReportedAndNothingRegistered) {
     std::vector<std::string> copied;
     for (const PayloadFile& file : setup.files) copied.push_back(file.name);
     EXPECT_FALSE(FileExists(setup.Uninstaller()));
-    EXPECT_EQ(copied, Entries(setup.installDir));
+    EXPECT_EQ(copied, FolderEntries(setup.installDir));
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
 }
 
@@ -259,7 +246,7 @@ TEST(RunInstallation, AUserFileNamedTemp002LogSurvives) {
     ASSERT_TRUE(RanQuietly(RunHost(setup.Host(), setup.Job()), 1));
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(mine, &bytes) && bytes == "mes notes");
-    EXPECT_EQ(std::vector<std::string>{"Temp_002.log"}, Entries(setup.setupDir));
+    EXPECT_EQ(std::vector<std::string>{"Temp_002.log"}, FolderEntries(setup.setupDir));
     std::string log;
     std::vector<RecordedItem> items;
     ASSERT_TRUE(EmbeddedLog(setup.Uninstaller(), &log, &items));
@@ -293,7 +280,7 @@ TEST_P(FailedStep, IsReportedOnceWithItsReasonAndIsNoSuccess) {
     EXPECT_EQ(start, run.boxes[0].text.substr(0, start.size()));
     EXPECT_GT(run.boxes[0].text.size(), start.size());
     EXPECT_FALSE(UninstallKeyExists(setup.appName));
-    EXPECT_EQ(kNothing, Entries(setup.setupDir));
+    EXPECT_EQ(kNothing, FolderEntries(setup.setupDir));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,7 +310,7 @@ TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     ASSERT_TRUE(WriteWholeFile(kept.installDir + "\\notes.txt", "à moi aussi"));
     run = RunHost(kept.Host(), kept.Job() + "cancelAt=3\nabandon=1\n");
     ASSERT_TRUE(RanQuietly(run, 0));
-    EXPECT_EQ((std::vector<std::string>{"f0.dat", "notes.txt"}), Entries(kept.installDir));
+    EXPECT_EQ((std::vector<std::string>{"f0.dat", "notes.txt"}), FolderEntries(kept.installDir));
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(kept.installDir + "\\f0.dat", &bytes));
     EXPECT_EQ("à moi", bytes);
@@ -358,7 +345,7 @@ TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolder
     EXPECT_EQ(4u, groups.size());  // the group and its sub-group, in both menus
     for (const RecordedItem& item : run.created) EXPECT_FALSE(FileExists(item.path)) << item.path;
     for (const std::string& folder : groups) EXPECT_FALSE(FolderExists(folder)) << folder;
-    EXPECT_EQ(std::vector<std::string>{"uninst.exe"}, Entries(setup.installDir));
+    EXPECT_EQ(std::vector<std::string>{"uninst.exe"}, FolderEntries(setup.installDir));
 }
 
 // A registration refused by the registry (here a key name longer than it takes): no
@@ -374,7 +361,7 @@ TEST(RunInstallation, ARefusedRegistrationIsNoSuccessAndIsTakenBack) {
         "On ne peut pas inscrire Mon App 1.0 dans la liste des programmes installés.\n\n";
     EXPECT_EQ(start, run.boxes[0].text.substr(0, start.size()));
     EXPECT_FALSE(FolderExists(setup.installDir));
-    EXPECT_EQ(kNothing, Entries(setup.setupDir));
+    EXPECT_EQ(kNothing, FolderEntries(setup.setupDir));
 }
 
 struct RefusalCase {

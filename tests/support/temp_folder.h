@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempFolder {
 public:
@@ -23,4 +24,6 @@ bool ReadWholeFile(const std::string& path, std::string* bytes);
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
 void DeleteTree(const std::string& path);
+// The names in a folder (files and folders), sorted; empty for a missing folder.
+std::vector<std::string> FolderEntries(const std::string& folder);
 std::string ModulePath();

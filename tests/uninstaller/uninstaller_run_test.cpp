@@ -62,19 +62,6 @@ std::string FolderDacl(const std::string& folder) {
     return dacl;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name = data.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
-    return names;
-}
-
 class UninstallerRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,16 +295,16 @@ TEST_F(UninstallerRun, TheBatchFileLiesAloneInAFolderOnlyAdministratorsCanWrite)
         EXPECT_EQ(2, std::count(dacl.begin(), dacl.end(), '(')) << dacl;
         for (const char* sid : {";WD)", ";BU)", ";AU)", ";IU)"})
             EXPECT_EQ(std::string::npos, dacl.find(sid)) << dacl;
-        EXPECT_EQ(std::vector<std::string>{batches[0].substr(folder.size() + 1)}, Entries(folder));
+        EXPECT_EQ(std::vector<std::string>{batches[0].substr(folder.size() + 1)}, FolderEntries(folder));
     }
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_TRUE(WaitUntil([this] { return !FolderExists(installDir); }, kLongWait));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch(kLongWait));
 }
 
-// The old fixed name of the batch file belongs to nobody now: a user's file of that name
-// is neither overwritten nor deleted.
-TEST_F(UninstallerRun, AUsersFileNamedLikeTheOldBatchFileSurvives) {
+// A user's file named temp_001.bat in the temporary folder is neither overwritten nor
+// deleted by the removal.
+TEST_F(UninstallerRun, AUsersFileNamedTemp001BatSurvives) {
     const std::string mine = TempFolderPath() + "temp_001.bat";
     const std::string bytes = "echo Ceci est mon fichier\r\npause\r\n";
     ASSERT_TRUE(WriteWholeFile(mine, bytes));
