@@ -123,28 +123,33 @@ bool CutToParent(char* path) {
     return true;
 }
 
-// The folders of `folder`'s chain that do not exist yet, outermost first.
-void AddMissingFolders(JournalSegment* segment, const char* folder) {
+// The folders of `folder`'s chain that do not exist yet, outermost first; true when
+// `folder` itself is one of them.
+bool AddMissingFolders(JournalSegment* segment, const char* folder) {
     char path[MAX_PATH];
     int lengths[MAX_PATH / 2];
     int count = 0;
-    if (!CopyText(path, sizeof path, folder)) return;
+    if (!CopyText(path, sizeof path, folder)) return false;
     PathRemoveBackslashA(path);
     while (count < MAX_PATH / 2 && !Exists(path)) {
         lengths[count++] = lstrlenA(path);
         if (!CutToParent(path)) break;
     }
+    const bool missing = count > 0;
     while (count > 0) {
         CopyText(path, sizeof path, folder);
         path[lengths[--count]] = '\0';
         segment->AddText(JournalNewFolder, path);
     }
+    return missing;
 }
 
 // A file about to be written: new, or kept aside under `keptName` (false when that name
-// is taken, so that the caller tries another tag).
-bool AddFile(JournalSegment* segment, const char* path, const char* keptName, bool* kept) {
-    *kept = IsFile(path);
+// is taken, so that the caller tries another tag). In a folder the run makes, a file is
+// new without a look.
+bool AddFile(JournalSegment* segment, const char* path, const char* keptName, bool* kept,
+             bool folderIsNew = false) {
+    *kept = !folderIsNew && IsFile(path);
     if (!*kept) {
         segment->AddText(JournalNewFile, path);
         return true;
@@ -163,7 +168,8 @@ void StartSegment(const CSetup* setup, JournalSegment* segment) {
 bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
     const char* installDir = setup->SetupStrings.InstallDir;
     StartSegment(setup, segment);
-    AddMissingFolders(segment, installDir);
+    const bool installDirIsNew = AddMissingFolders(segment, installDir);
+    bool folderIsNew = installDirIsNew;
     char lastFolder[MAX_PATH] = "";
     size_t index = 0;
     for (auto* node = setup->FileList.First(); node; node = node->next, ++index) {
@@ -174,14 +180,16 @@ bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segmen
         CopySlot(name, sizeof name, node->value.name, kPathSize);
         CopyText(path, sizeof path, installDir);
         if (folder[0] && !AppendPath(path, folder)) break;  // the copy stops here too
-        if (folder[0] && lstrcmpiA(path, lastFolder) != 0) {
-            AddMissingFolders(segment, path);
+        if (!folder[0]) {
+            folderIsNew = installDirIsNew;
+        } else if (lstrcmpiA(path, lastFolder) != 0) {
+            folderIsNew = AddMissingFolders(segment, path);
             CopyText(lastFolder, sizeof lastFolder, path);
         }
         char keptName[kKeptNameSize];
         bool kept = false;
         if (!AppendPath(path, name) || !FormKeptName(tag, index, keptName)) break;
-        if (!AddFile(segment, path, keptName, &kept)) return false;
+        if (!AddFile(segment, path, keptName, &kept, folderIsNew)) return false;
         g_journal.copyKept[index] = kept ? 1 : 0;
     }
     return true;
@@ -306,6 +314,10 @@ bool JournalPlanCopy(CSetup* setup) {
 const char* PlannedCopyKeptName(size_t index, char* name) {
     if (index >= g_journal.copyCount || !g_journal.copyKept[index]) return nullptr;
     return FormKeptName(g_journal.copyTag, index, name) ? name : nullptr;
+}
+
+bool PlannedAsNew(size_t index) {
+    return index < g_journal.copyCount && !g_journal.copyKept[index];
 }
 
 bool JournalPlanFinish(CSetup* setup) {

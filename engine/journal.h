@@ -23,6 +23,8 @@ bool JournalPlanCopy(CSetup* setup);
 
 // The kept name planned for file `index` of the copy; null when none was planned.
 const char* PlannedCopyKeptName(size_t index, char* name);
+// True when the copy's plan found no file where file `index` goes.
+bool PlannedAsNew(size_t index);
 
 // The steps after the copy: shortcuts, the staged and the placed uninst.exe, the
 // uninstall key as it is now. False, with the system's error, when it could not be written.

@@ -48,3 +48,75 @@ bool PayloadCheck::Matches(uint32_t index, const void* bytes, DWORD size) const 
     if (!present) return true;
     return index < table.count && digest(bytes, size) == FileDigestAt(table, index);
 }
+
+Progress::Progress() : value(0), wanted(UINT64_MAX), event(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+Progress::~Progress() {
+    if (event) CloseHandle(event);
+}
+
+void Progress::Advance(uint64_t reached) {
+    value.store(reached);
+    if (reached >= wanted.load()) {
+        wanted.store(UINT64_MAX);
+        SetEvent(event);
+    }
+}
+
+bool Progress::WaitFor(uint64_t target, const std::atomic<uint32_t>& giveUp) {
+    for (;;) {
+        if (value.load() >= target) return true;
+        if (giveUp.load()) return false;
+        // Named before the value is looked at again: whichever of the two threads comes
+        // second sees the other's store (both are sequentially consistent).
+        wanted.store(target);
+        if (value.load() >= target || giveUp.load()) {
+            wanted.store(UINT64_MAX);
+            continue;
+        }
+        WaitForSingleObject(event, INFINITE);  // set by Advance, or by Wake when giving up
+    }
+}
+
+PayloadChecker::PayloadChecker(const FileCheck& fileCheck, bool checking, const TList<FileEntry>& fileList,
+                               const unsigned char* bytes, DWORD size)
+    : check(fileCheck), enabled(checking), files(fileList), payload(bytes), payloadSize(size), stop(0),
+      done(0), thread(nullptr) {
+    if (enabled && checked.Ready() && written.Ready()) thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+PayloadChecker::~PayloadChecker() {
+    if (!thread) return;
+    stop.store(1);
+    written.Wake();
+    WaitForSingleObject(thread, INFINITE);  // it stops within the file it is hashing
+    CloseHandle(thread);
+}
+
+DWORD WINAPI PayloadChecker::Run(void* self) {
+    static_cast<PayloadChecker*>(self)->CheckAll();
+    return 0;
+}
+
+void PayloadChecker::CheckAll() {
+    uint64_t offset = 0;
+    uint32_t index = 0;
+    for (auto* node = files.First(); node && !stop.load(); node = node->next, ++index) {
+        const DWORD size = node->value.size;
+        // Far ahead of the writer: wait until it is halfway there, so that it wakes this
+        // thread once per half lead rather than once per file.
+        if (offset > written.Value() + kLead && !written.WaitFor(offset - kLead / 2, stop)) break;
+        if (size > payloadSize - offset || !check.Matches(index, payload + offset, size)) break;
+        offset += size;
+        checked.Advance(index + 1);
+    }
+    done.store(1);
+    checked.Wake();
+}
+
+bool PayloadChecker::Matches(uint32_t index, const void* bytes, DWORD size) {
+    if (!enabled) return true;
+    if (!thread) return check.Matches(index, bytes, size);
+    checked.WaitFor(index + 1, done);
+    return checked.Value() > index;
+}

@@ -57,10 +57,31 @@ bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
     return false;
 }
 
-// Creates the entry's sub-folder and file and writes its bytes straight from the payload.
-// A file that exists is recorded, even when its bytes could not all be written; it is
-// also listed as created (the file it replaced is kept aside).
-bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, const unsigned char* bytes) {
+// Opens the entry's file for writing. A file the plan found absent is created new, which
+// fails where one appeared since; that one, and any file the plan found, is kept aside
+// first. `created` tells a file made here from one overwritten. A failure is noted.
+HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index, bool* created) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (PlannedAsNew(index)) {
+        file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        *created = true;
+    }
+    if (file == INVALID_HANDLE_VALUE && (!PlannedAsNew(index) || GetLastError() == ERROR_FILE_EXISTS)) {
+        if (!KeepReplacedFile(self, path, index)) return INVALID_HANDLE_VALUE;
+        file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // CREATE_ALWAYS tells an overwritten file apart this way (and only this way).
+        *created = GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    if (file == INVALID_HANDLE_VALUE) self->failure.Note(path, GetLastError(), false);
+    return file;
+}
+
+// Creates the entry's sub-folder (once per run of entries in the same folder: the table
+// lists a folder's files together) and file, and writes its bytes straight from the
+// payload. A file that exists is recorded, even when its bytes could not all be written;
+// it is also listed as created (the file it replaced is kept aside).
+bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, const unsigned char* bytes,
+                char* madeFolder) {
     CSetup* setup = self->setup;
     char folder[kPathSize];
     char name[kPathSize];
@@ -70,23 +91,19 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     char path[MAX_PATH];
     CopyText(path, sizeof path, setup->SetupStrings.InstallDir);
     bool fits = !folder[0] || AppendPath(path, folder);
-    if (fits && folder[0]) CreateRecordedFolder(setup, path);
+    if (fits && folder[0] && lstrcmpiA(path, madeFolder) != 0) {
+        CreateRecordedFolder(setup, path);
+        CopyText(madeFolder, MAX_PATH, path);
+    }
     if (!fits || !AppendPath(path, name)) {
         char shown[3 * kPathSize];
         FormatEntryPath(setup, entry, shown, sizeof shown);
         self->failure.Note(shown, ERROR_FILENAME_EXCED_RANGE, false);
         return false;
     }
-    if (!KeepReplacedFile(self, path, index)) return false;
-
-    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
-        self->failure.Note(path, GetLastError(), false);
-        return false;
-    }
-    // CREATE_ALWAYS tells an overwritten file apart this way (and only this way).
-    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    bool created = false;
+    FileHandle file(OpenEntryFile(self, path, index, &created));
+    if (!file.Valid()) return false;
     bool whole = WriteWhole(file.Get(), bytes, entry.size);
     DWORD error = whole ? 0 : GetLastError();
     file.Reset();
@@ -110,24 +127,27 @@ bool ShouldReport(WPARAM copied, WPARAM total, DWORD* lastReport) {
 bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize,
                  const PayloadCheck& check) {
     const TList<FileEntry>& files = self->setup->FileList;
+    PayloadChecker checker(check, check.Present(), files, payload, payloadSize);
     DWORD offset = 0;
     WPARAM copied = 0;
     const WPARAM total = static_cast<WPARAM>(files.Count());
     DWORD lastReport = GetTickCount();
+    char madeFolder[MAX_PATH] = "";
     for (auto* node = files.First(); node && self->running; node = node->next) {
         const FileEntry& entry = node->value;
         if (entry.size > payloadSize - offset) {  // never read past the payload
             NoteProgramFailure(self, ERROR_HANDLE_EOF, false);
             return false;
         }
-        if (!check.Matches(static_cast<uint32_t>(copied), payload + offset, entry.size)) {
+        if (!checker.Matches(static_cast<uint32_t>(copied), payload + offset, entry.size)) {
             char shown[3 * kPathSize];
             FormatEntryPath(self->setup, entry, shown, sizeof shown);
             self->failure.Note(shown, 0, true);
             return false;
         }
-        if (!WriteEntry(self, entry, copied, payload + offset)) return false;
+        if (!WriteEntry(self, entry, copied, payload + offset, madeFolder)) return false;
         offset += entry.size;
+        checker.Written(offset);
         if (ShouldReport(++copied, total, &lastReport))
             SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, copied, 0);
     }

@@ -11,4 +11,7 @@ trap cleanup EXIT
 start_display
 
 cd "$build_dir"
+# A test program still running after this long is shown hung and ended (cmake/wine-run.in),
+# before the tests' own limits (600 s and more) end it silently.
+export WINE_RUN_LIMIT=${WINE_RUN_LIMIT:-570}
 ctest --output-on-failure --timeout 900 "$@"
