@@ -61,12 +61,21 @@ def main():
             verdicts.append((label, met))
         rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} | {met} |")
 
+    # The extraction: from "Installer" to the end of the copy (the journal's plan, the
+    # checks, the files), the work the limit does; then to the success page, which adds
+    # uninst.exe, its log, the registration and the journal's end.
     for p in ("large", "small", "small1k"):
-        ratio(f"extraction with checking, {names[p]}: ours / limit", both("ours_extract", p), both("limit", p),
-              1.05 if p != "small1k" else None)
+        ratio(f"extraction (journal, checks, files), {names[p]}: ours / limit", both("ours_copy", p),
+              both("limit", p), 1.05 if p != "small1k" else None)
     for p in ("large", "small"):
-        ratio(f"the checks' share, {names[p]}: ours / the same setup without its checksum table",
-              both("ours_extract", p), both("unchecked_extract", p), 1.05)
+        ratio(f"the checks' share, {names[p]}: extraction, ours / the same setup without its checksum table",
+              both("ours_copy", p), both("unchecked_copy", p), 1.05)
+    for p in ("large", "small", "small1k"):
+        ratio(f"to the success page (also uninst.exe, log, registration), {names[p]}: ours / limit",
+              both("ours_extract", p), both("limit", p))
+    for p in ("large", "small"):
+        ratio(f"the checks' share to the success page, {names[p]}: ours / without the table",
+              both("ours_extract", p), both("unchecked_extract", p))
     for p in ("large", "small", "small1k"):
         ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
               both("limit_wall", p), 1.05 if p == "large" else None)
@@ -84,7 +93,7 @@ def main():
         (am, ad), (bm, bd) = both(metric, "small"), both(metric, "small1k")
         return (am / bm if am and bm else None, ad / bd if ad and bd else None)
 
-    ratio(f"linearity, install ({names['small']} / {names['small1k']}) against the limit's", growth("ours_extract"),
+    ratio(f"linearity, extraction ({names['small']} / {names['small1k']}) against the limit's", growth("ours_copy"),
           growth("limit"), 1.05)
     ratio(f"linearity, uninstall ({names['small']} / {names['small1k']}) against the delete loop's",
           growth("uninst_remove"), growth("delete"), 1.05)
@@ -108,8 +117,10 @@ def main():
 
     print("\n| program, payload: spread of its own figure | min | median | median / min | target |")
     print("|---|---|---|---|---|")
-    stable = (("limit", "the limit"), ("ours_extract", "ours, extraction"),
-              ("unchecked_extract", "ours without its checksum table, extraction"),
+    stable = (("limit", "the limit"), ("ours_copy", "ours, extraction"),
+              ("unchecked_copy", "ours without its checksum table, extraction"),
+              ("ours_extract", "ours, to the success page"),
+              ("unchecked_extract", "ours without its checksum table, to the success page"),
               ("uninst_remove", "uninst.exe"), ("delete", "the delete loop"))
     for metric, label in stable:
         for p in ("large", "small", "small1k"):

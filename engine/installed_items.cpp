@@ -13,16 +13,6 @@
 namespace {
 const int kMaxDepth = MAX_PATH / 2;  // a folder level takes at least two characters
 
-// Ends `path` at its last backslash; false when no parent is left to look at.
-bool CutToParent(char* path) {
-    char* last = nullptr;
-    for (char* p = path; *p; ++p)
-        if (*p == '\\') last = p;
-    if (!last || last - path <= 2) return false;  // "C:", "\\" and "x" are roots here
-    *last = '\0';
-    return true;
-}
-
 // A zeroed record of either list with its path filled in.
 template <typename Item>
 Item ItemAt(const char* path) {
@@ -32,6 +22,15 @@ Item ItemAt(const char* path) {
     return item;
 }
 }  // namespace
+
+bool CutToParent(char* path) {
+    char* last = nullptr;
+    for (char* p = path; *p; ++p)
+        if (*p == '\\') last = p;
+    if (!last || last - path <= 2) return false;  // "C:", "\\" and "x" are roots here
+    *last = '\0';
+    return true;
+}
 
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag) {
     InstalledItem item = ItemAt<InstalledItem>(path);

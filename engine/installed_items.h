@@ -19,6 +19,9 @@ void CreateRecordedFolder(CSetup* setup, const char* folder);
 // PathAppendA into a 260-byte buffer, refusing what would not fit (the path is then
 // left as it was and false returned).
 bool AppendPath(char* path, const char* more);
+// Ends `path` at its last backslash; false when no parent is left to look at ("C:",
+// "\\" and a bare name are roots here).
+bool CutToParent(char* path);
 
 // folder\name into a 260-byte buffer with one backslash between them, also when the
 // folder ends with one (a root); false (and empty) when it does not fit.

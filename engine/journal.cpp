@@ -19,13 +19,13 @@
 #include "installed_items.h"
 #include "kept_files.h"
 #include "shortcuts.h"
+#include "uninstaller_deployment.h"
 
 namespace {
 
 const char kJournalFolder[] = "Journaux d'installation";
 // Only SYSTEM and the administrators, inherited by the journals inside.
 const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-const char kStagedPattern[] = "%s\\~u%lx.tmp";
 const int kTagTries = 8;
 const int kFinishKept = 4;  // three shortcuts and uninst.exe
 
@@ -113,14 +113,6 @@ bool AppendSegment(const CSetup* setup, JournalSegment* segment) {
     }
     return WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size)) &&
            FlushFileBuffers(g_journal.file);
-}
-
-// Ends `path` at its last backslash; false when no parent is left to look at.
-bool CutToParent(char* path) {
-    char* last = std::strrchr(path, '\\');
-    if (!last || last - path <= 2) return false;
-    *last = '\0';
-    return true;
 }
 
 // The folders of `folder`'s chain that do not exist yet, outermost first; true when
@@ -228,7 +220,7 @@ bool PlanUninstaller(const CSetup* setup, JournalSegment* segment, unsigned long
     const char* installDir = setup->SetupStrings.InstallDir;
     AddMissingFolders(segment, installDir);
     char uninstaller[MAX_PATH];
-    if (!FormatPath(g_journal.staged, MAX_PATH, kStagedPattern, installDir, tag) ||
+    if (!FormatPath(g_journal.staged, MAX_PATH, kStagedUninstallerFormat, installDir, tag) ||
         Exists(g_journal.staged) || !UninstallerPath(setup, uninstaller))
         return false;
     segment->AddText(JournalNewFile, g_journal.staged);

@@ -22,10 +22,11 @@
 #include "reinstall.h"
 #include "version_strings.h"
 
+const char kStagedUninstallerFormat[] = "%s\\~u%lx.tmp";
+
 namespace {
 
-// No longer than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
-const NewNamePattern kStagedPattern = {"%s\\~u%lx.tmp", 0, 0x10000};
+const NewNamePattern kStagedPattern = {kStagedUninstallerFormat, 0, 0x10000};
 // A log past 1 GiB (four million items) is refused rather than allocated.
 const uint64_t kLargestLog = 1ull << 30;
 

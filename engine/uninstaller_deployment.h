@@ -5,6 +5,10 @@
 
 class CSetup;
 
+// The staged uninstaller's path in InstallDir, "%s\\~u%lx.tmp" (folder, tag): no longer
+// than "uninst.exe", so that it fits wherever uninst.exe was checked to fit.
+extern const char kStagedUninstallerFormat[];
+
 // On failure each function below leaves the system's reason as the thread's last error.
 
 // Writes the carried uninstaller whole under a new name of its own in InstallDir

@@ -35,8 +35,10 @@ stop_display() {
   xvfb_pid=
 }
 
-# Ends every Wine process of the build's prefix.
+# Ends every Wine process of the build's prefixes (the fault tests have one of their own).
 stop_wine() {
-  [ -x "$build_dir/wine-run" ] && "$build_dir/wine-run" --stop
+  [ -x "$build_dir/wine-run" ] || return 0
+  "$build_dir/wine-run" --stop
+  [ -d "$build_dir/wine/prefix-faults" ] && WINE_RUN_PREFIX="$build_dir/wine/prefix-faults" "$build_dir/wine-run" --stop
   return 0
 }
