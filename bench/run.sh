@@ -5,7 +5,7 @@
 # setup without its checksum table. Programs take turns at going first, and each run starts
 # from the same state (see settle). Every figure is a ratio within this one run, over
 # several repetitions (minimum and median), and each program's spread (median / minimum) is shown.
-#     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 5 repetitions (~15 min)
+#     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 7 repetitions (~15 min)
 #     bash bench/run.sh --quick    32 MiB + 1,000 + 100 files, 2 repetitions
 #     bash bench/run.sh --payloads=large   only the installs of these payloads (large small small1k)
 # Results: build/bench/results.txt (raw) and the table on stdout (build/bench/table.txt).
@@ -13,7 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 quick=
-reps=5
+reps=7
 payloads="large small small1k"
 only=
 for arg in "$@"; do
@@ -30,18 +30,36 @@ command -v makensis >/dev/null && command -v python3 >/dev/null && [ -x /usr/bin
   { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis python3 time >/dev/null; }
 configure_and_build >/dev/null
 
-cleanup() { set +e; stop_wine; stop_display; }
+bench=$build_dir/bench
+bin=$build_dir/bin
+drive_c=$build_dir/wine/prefix/drive_c
+# The measured runs write into C:\bench, a file system in memory where the machine allows
+# one (tmpfs): what they time is then the programs' work, not a virtual disk's journal
+# commits, which stalled runs of this machine's disk by seconds at random. The programs
+# and payloads they read stay on the disk, in the page cache (see settle), and so does
+# the installation journal.
+mkdir -p "$drive_c/bench"
+bench_on_tmpfs=0
+if mountpoint -q "$drive_c/bench" || mount -t tmpfs -o size=2g tmpfs "$drive_c/bench" 2>/dev/null; then
+  bench_on_tmpfs=1
+else
+  echo "note: no tmpfs could be mounted on C:\bench; the runs write to the disk" >&2
+fi
+cleanup() {
+  set +e
+  stop_wine
+  stop_display
+  [ "$bench_on_tmpfs" = 1 ] && umount "$drive_c/bench"
+}
 trap cleanup EXIT
 start_display
 # One Wine server for the whole run, so that no measured program pays for starting one.
 "$build_dir/wine-run" --tool wineserver -p
 
-bench=$build_dir/bench
-bin=$build_dir/bin
-drive_c=$build_dir/wine/prefix/drive_c
 results=$bench/results.txt
 mkdir -p "$bench"
 : >"$results"
+echo "state_tmpfs bench $bench_on_tmpfs" >>"$results"
 win() { echo "Z:${1//\//\\}"; }
 run() { "$build_dir/wine-run" "$@" 2>/dev/null | tr -d '\r'; }
 # A failed measurement is reported and left out of the figures; the run goes on.
@@ -67,7 +85,7 @@ record() {  # metric-prefix payload; reads key value lines
     [ -n "$key" ] && echo "$1$key $2 $value" >>"$results"
   done
 }
-fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
+fresh() { find "$drive_c/bench" -mindepth 1 -delete; sync; }
 
 # The same state for every measured run: earlier writes flushed, then every input the run
 # reads (its program, its payload) in the page cache, so no run pays for another's

@@ -131,6 +131,9 @@ def main():
             print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | <= 1.2: {'met' if ok else 'NOT met'} |")
     dirty = values.get(("state_dirty_kib", "large"), []) + values.get(("state_dirty_kib", "small"), [])
     uncached = sum(sum(v) for (m, _), v in values.items() if m == "state_uncached_bytes")
+    tmpfs = fig("state_tmpfs", "bench", max)
+    if tmpfs is not None:
+        print("\nThe runs wrote into " + ("a tmpfs (C:\\bench in memory)." if tmpfs else "the disk (no tmpfs)."))
     if dirty:
         print(f"\nState at the measured runs' start: dirty memory {min(dirty) / 1024:.1f} to "
               f"{max(dirty) / 1024:.1f} MiB (the machine's other writes); input bytes not in the page cache: {int(uncached)}.")

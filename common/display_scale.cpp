@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 int ReadSystemDpi() {
     HDC screen = GetDC(nullptr);
@@ -13,8 +15,11 @@ int ReadSystemDpi() {
 }  // namespace
 
 int SystemDpi() {
-    static const int dpi = ReadSystemDpi();
-    return dpi;
+    // Constant-initialised, so no guarded static (whose runtime would bring the exception
+    // machinery into the programs); two threads that both read it find the same value.
+    static std::atomic<int> dpi(0);
+    if (dpi.load() == 0) dpi.store(ReadSystemDpi());
+    return dpi.load();
 }
 
 int Scaled(int designPixels) { return MulDiv(designPixels, SystemDpi(), kDesignDpi); }

@@ -7,7 +7,9 @@
 // GroupName, ExtraString), Title, the option words (NoShortcuts, DesktopShortcut,
 // StartMenuShortcut, ProgramsShortcut), "file=size|folder|name", "item=flag|path",
 // "step=extract|install", "cancelAt=position" with "cancelBy=command|close", "output=path",
-// "abandon=1" (afterwards, take back what the run created, as quitting the wizard does).
+// "abandon=1" (afterwards, take back what the run created, as quitting the wizard does),
+// "appearAt=position|path" (a file made there, holding "apparu", when the bar reaches the
+// position: after the copy's plan, as another program could).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -37,6 +39,8 @@ long g_barMaximum = -1;
 long g_barMoves = 0;  // positions the worker reported
 long g_barLastMove = 0;
 long g_barBackwardMoves = 0;  // a position below the one before it
+int g_appearAt = -1;          // the bar position whose arrival makes g_appearing
+std::string g_appearing;
 
 void FillString(char* slot, const std::map<std::string, std::string>& values, const char* key) {
     auto found = values.find(key);
@@ -98,6 +102,11 @@ void ApplyJob(const std::map<std::string, std::string>& values) {
     g_setup.StartMenuShortcut = Word(values, "StartMenuShortcut");
     g_setup.ProgramsShortcut = Word(values, "ProgramsShortcut");
     if (values.count("cancelAt")) g_cancelAt = static_cast<int>(Word(values, "cancelAt"));
+    auto appear = values.find("appearAt");
+    if (appear != values.end()) {
+        g_appearAt = std::atoi(appear->second.c_str());
+        g_appearing = appear->second.substr(appear->second.find('|') + 1);
+    }
     auto by = values.find("cancelBy");
     g_cancelByClose = by != values.end() && by->second == "close";
 }
@@ -119,6 +128,9 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
             ++g_barMoves;
             if (static_cast<long>(call->wParam) < g_barLastMove) ++g_barBackwardMoves;
             g_barLastMove = static_cast<long>(call->wParam);
+        }
+        if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_appearAt) {
+            std::ofstream(g_appearing, std::ios::binary) << "apparu";
         }
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_cancelAt) {
             if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);

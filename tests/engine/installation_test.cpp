@@ -316,6 +316,32 @@ TEST(RunInstallation, AnAbandonedCopyTakesBackOnlyWhatTheRunCreated) {
     EXPECT_EQ("à moi", bytes);
 }
 
+// A file that another program makes where the copy goes after the plan found none there
+// (the copy then creates its file new, which fails): it is kept aside like a file the plan
+// found, comes back when the run is abandoned, and goes when the run succeeds.
+TEST(RunInstallation, AFileThatAppearsAfterThePlanIsKeptAsideLikeAnyOther) {
+    for (bool abandon : {true, false}) {
+        SCOPED_TRACE(abandon ? "abandoned" : "succeeded");
+        Installation setup(4);
+        const std::string appeared = setup.installDir + "\\f2.dat";
+        std::string job = setup.Job() + "appearAt=2|" + appeared + "\n";
+        if (abandon) job += "cancelAt=3\nabandon=1\n";
+        HostRun run = RunHost(setup.Host(), job);
+        ASSERT_TRUE(RanQuietly(run, abandon ? 0 : 1));
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(appeared, &bytes));
+        if (abandon) {
+            EXPECT_EQ("apparu", bytes);
+            EXPECT_EQ((std::vector<std::string>{"f2.dat"}), FolderEntries(setup.installDir));
+        } else {
+            EXPECT_EQ(setup.files[2].bytes, bytes);
+            EXPECT_EQ((std::vector<std::string>{"f0.dat", "f1.dat", "f2.dat", "f3.dat", "uninst.exe"}),
+                      FolderEntries(setup.installDir))
+                << "a kept file was left behind";
+        }
+    }
+}
+
 // Abandoned after an uninst.exe that could not be placed: the shortcuts and the group
 // folders this run made go with the files; the log of what was created lists them.
 TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolders) {

@@ -6,7 +6,10 @@ read back with python3-pefile (an independent reader of the images):
   folder; any other name would be looked for in the program's own folder first (the user's
   Downloads, for an elevated setup), before the entry point could restrict the search;
 - the Terminal-Server-aware flag, without which a Remote Desktop Session Host hands the
-  program a per-user Windows folder.
+  program a per-user Windows folder;
+- no C++ exception runtime: the programs never throw, and that runtime (its terminate
+  handler and name demangler, about 170 KB) comes in through one guarded static or one
+  allocation function of the library, more than doubling the download.
 
 Prints "ok", or one line per fault and exits 1."""
 import sys
@@ -23,6 +26,8 @@ KNOWN_DLLS = {
     "wininet", "wldap32", "ws2_32",
 }
 TERMINAL_SERVER_AWARE = 0x8000
+# Texts of the exception runtime's terminate handler.
+EXCEPTION_RUNTIME_MARKS = (b"terminate called after throwing", b"std::bad_exception")
 
 
 def faults(path):
@@ -40,6 +45,10 @@ def faults(path):
         found.append(f"{path}: no import table read")
     if not pe.OPTIONAL_HEADER.DllCharacteristics & TERMINAL_SERVER_AWARE:
         found.append(f"{path}: not marked Terminal-Server-aware")
+    image = open(path, "rb").read()
+    for mark in EXCEPTION_RUNTIME_MARKS:
+        if mark in image:
+            found.append(f"{path}: carries the C++ exception runtime ({mark.decode()!r})")
     return found
 
 
