@@ -57,39 +57,14 @@ int RunProcess(int argc, char** argv) {
     return static_cast<int>(code);
 }
 
-struct OtherDialogSearch {
-    DWORD processId;
-    HWND wizard;
-    bool found;
-};
-
-BOOL CALLBACK MatchOtherDialog(HWND window, LPARAM parameter) {
-    OtherDialogSearch* search = reinterpret_cast<OtherDialogSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[16] = {};
-    if (owner != search->processId || window == search->wizard || !IsWindowVisible(window) ||
-        !GetClassNameA(window, className, sizeof className) || std::strcmp(className, "#32770") != 0)
-        return TRUE;
-    search->found = true;
-    return FALSE;
-}
-
-// Whether the setup shows a dialog besides its wizard: during the copy, the progress dialog.
-bool ShowsOtherDialog(const WizardDriver& wizard, DWORD processId) {
-    OtherDialogSearch search{processId, wizard.Dialog(), false};
-    EnumWindows(MatchOtherDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Waits for the page after `before`, looking up the current page's window (a lookup sends
 // the setup's threads no message), then checks its name once. The lookups come every
 // hundredth of the time waited so far, from 2 ms up to the ordinary wait's 20 ms: the timer
 // stops within 1 % of the extraction's time, and a long extraction does not share the Wine
 // server with thousands of lookups. The end of the copy is when the progress dialog, once
 // seen, has gone (`copyEnd`, seconds of `watch`; negative when it was never seen).
-bool WaitForNextPage(const WizardDriver& wizard, DWORD processId, HWND before, const std::string& name,
-                     DWORD timeoutMs, const Stopwatch& watch, double* copyEnd) {
+bool WaitForNextPage(const WizardDriver& wizard, HWND before, const std::string& name, DWORD timeoutMs,
+                     const Stopwatch& watch, double* copyEnd) {
     DWORD start = GetTickCount();
     bool progressSeen = false;
     *copyEnd = -1;
@@ -97,7 +72,7 @@ bool WaitForNextPage(const WizardDriver& wizard, DWORD processId, HWND before, c
         DWORD waited = GetTickCount() - start;
         if (!wizard.Open() || waited > timeoutMs) return false;
         if (*copyEnd < 0) {
-            const bool shown = ShowsOtherDialog(wizard, processId);
+            const bool shown = wizard.OtherDialog() != nullptr;
             if (progressSeen && !shown) *copyEnd = watch.Seconds();
             progressSeen = progressSeen || shown;
         }
@@ -136,7 +111,7 @@ int DriveSetup(const char* exe, const char* appName, const char* folder) {
     Stopwatch extraction;
     if (!wizard.Next()) return 5;  // "Installer"
     double copy = -1;
-    if (!WaitForNextPage(wizard, process.Id(), summary, kSuccess, kLongWait, extraction, &copy)) return 6;
+    if (!WaitForNextPage(wizard, summary, kSuccess, kLongWait, extraction, &copy)) return 6;
     double extract = extraction.Seconds();
     PrintMemory(process.Id(), "");
     if (!wizard.Next() || !process.WaitForExit(kLongWait)) return 7;  // "Fermer"

@@ -171,10 +171,11 @@ HWND WizardDriver::WaitForMessageBox(DWORD timeoutMs) const {
     return box;
 }
 
+HWND WizardDriver::OtherDialog() const { return FindDialog(nullptr, processId, dialog); }
+
 HWND WizardDriver::WaitForOtherDialog(DWORD timeoutMs) const {
     HWND other = nullptr;
-    WaitUntil([&] { return (other = FindDialog(nullptr, processId, dialog)) != nullptr; },
-              timeoutMs);
+    WaitUntil([&] { return (other = OtherDialog()) != nullptr; }, timeoutMs);
     return other;
 }
 

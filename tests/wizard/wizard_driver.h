@@ -67,7 +67,9 @@ public:
     // returns its text and answers it with the button. Empty text when none came.
     bool AnswerMessageBox(int answer, std::string* text, DWORD timeoutMs = 30000) const;
     HWND WaitForMessageBox(DWORD timeoutMs = 30000) const;
-    // Any other dialog of the wizard's process, whatever its caption (the folder browser).
+    // Any other dialog of the wizard's process, whatever its caption (the folder browser,
+    // the progress dialog): the one on screen now, or null; or the first within the wait.
+    HWND OtherDialog() const;
     HWND WaitForOtherDialog(DWORD timeoutMs = 30000) const;
     bool WaitForEnd(DWORD timeoutMs = 30000) const;
     // Returns once the wizard's thread waits for messages again: a box that what came
