@@ -78,11 +78,10 @@ bool Progress::WaitFor(uint64_t target, const std::atomic<uint32_t>& giveUp) {
     }
 }
 
-PayloadChecker::PayloadChecker(const FileCheck& fileCheck, bool checking, const TList<FileEntry>& fileList,
+PayloadChecker::PayloadChecker(const FileCheck& fileCheck, const TList<FileEntry>& fileList,
                                const unsigned char* bytes, DWORD size)
-    : check(fileCheck), enabled(checking), files(fileList), payload(bytes), payloadSize(size), stop(0),
-      done(0), thread(nullptr) {
-    if (enabled && checked.Ready() && written.Ready()) thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    : check(fileCheck), files(fileList), payload(bytes), payloadSize(size), stop(0), done(0), thread(nullptr) {
+    if (check.Present() && checked.Ready() && written.Ready()) thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
 
 PayloadChecker::~PayloadChecker() {
@@ -115,7 +114,7 @@ void PayloadChecker::CheckAll() {
 }
 
 bool PayloadChecker::Matches(uint32_t index, const void* bytes, DWORD size) {
-    if (!enabled) return true;
+    if (!check.Present()) return true;
     if (!thread) return check.Matches(index, bytes, size);
     checked.WaitFor(index + 1, done);
     return checked.Value() > index;

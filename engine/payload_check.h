@@ -15,6 +15,8 @@
 // Tells whether file `index` of the payload has the bytes the packer wrote.
 class FileCheck {
 public:
+    // Whether there is anything to check against; without, every file matches unlooked.
+    virtual bool Present() const = 0;
     virtual bool Matches(uint32_t index, const void* bytes, DWORD size) const = 0;
 
 protected:
@@ -35,7 +37,7 @@ public:
     // Whether file `index`'s bytes are those the packer wrote; always true without a table.
     bool Matches(uint32_t index, const void* bytes, DWORD size) const override;
     // Whether there is a table to check against (after Load).
-    bool Present() const { return present; }
+    bool Present() const override { return present; }
 
 private:
     bool ResourceMatches(const char* name, const char* type, uint64_t expected) const;
@@ -80,8 +82,7 @@ class PayloadChecker {
 public:
     static constexpr uint64_t kLead = 32u << 20;
 
-    // With `enabled` false (no table to check against), every file matches at once.
-    PayloadChecker(const FileCheck& check, bool enabled, const TList<FileEntry>& files,
+    PayloadChecker(const FileCheck& check, const TList<FileEntry>& files,
                    const unsigned char* payload, DWORD payloadSize);
     ~PayloadChecker();  // stops the checker and waits for it
     PayloadChecker(const PayloadChecker&) = delete;
@@ -98,7 +99,6 @@ private:
     void CheckAll();
 
     const FileCheck& check;
-    const bool enabled;
     const TList<FileEntry>& files;
     const unsigned char* payload;
     DWORD payloadSize;

@@ -61,12 +61,12 @@ bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
 // fails where one appeared since; that one, and any file the plan found, is kept aside
 // first. `created` tells a file made here from one overwritten. A failure is noted.
 HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index, bool* created) {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (PlannedAsNew(index)) {
-        file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        *created = true;
-    }
-    if (file == INVALID_HANDLE_VALUE && (!PlannedAsNew(index) || GetLastError() == ERROR_FILE_EXISTS)) {
+    const bool plannedNew = PlannedAsNew(index);
+    HANDLE file = plannedNew
+        ? CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+        : INVALID_HANDLE_VALUE;
+    *created = true;
+    if (!plannedNew || (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)) {
         if (!KeepReplacedFile(self, path, index)) return INVALID_HANDLE_VALUE;
         file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         // CREATE_ALWAYS tells an overwritten file apart this way (and only this way).
@@ -127,7 +127,7 @@ bool ShouldReport(WPARAM copied, WPARAM total, DWORD* lastReport) {
 bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize,
                  const PayloadCheck& check) {
     const TList<FileEntry>& files = self->setup->FileList;
-    PayloadChecker checker(check, check.Present(), files, payload, payloadSize);
+    PayloadChecker checker(check, files, payload, payloadSize);
     DWORD offset = 0;
     WPARAM copied = 0;
     const WPARAM total = static_cast<WPARAM>(files.Count());

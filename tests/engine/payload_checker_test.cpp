@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/payload_check.h"
+#include "wait.h"
 
 namespace {
 
@@ -18,9 +19,11 @@ const DWORD kMiB = 1u << 20;
 // Records which files were checked and how far past the writer each one started.
 class RecordingCheck : public FileCheck {
 public:
-    RecordingCheck(const unsigned char* base, const std::atomic<uint64_t>& writtenSoFar, long failing)
-        : payload(base), written(writtenSoFar), failingIndex(failing) {}
+    RecordingCheck(const unsigned char* base, const std::atomic<uint64_t>& writtenSoFar, long failing,
+                   bool present = true)
+        : payload(base), written(writtenSoFar), failingIndex(failing), hasTable(present) {}
 
+    bool Present() const override { return hasTable; }
     bool Matches(uint32_t index, const void* bytes, DWORD) const override {
         std::lock_guard<std::mutex> lock(guard);
         const uint64_t start = static_cast<const unsigned char*>(bytes) - payload;
@@ -44,6 +47,7 @@ private:
     const unsigned char* payload;
     const std::atomic<uint64_t>& written;
     long failingIndex;
+    bool hasTable;
     mutable std::mutex guard;
     mutable std::vector<uint64_t> leads;
     mutable std::vector<uint32_t> indices;
@@ -104,7 +108,7 @@ TEST(PayloadChecker, ChecksAheadWithinItsLeadAndEveryFileOnce) {
     Table table(sizes);
     WriterResult result;
     {
-        PayloadChecker checker(check, true, table.files, payload.bytes, payload.size);
+        PayloadChecker checker(check, table.files, payload.bytes, payload.size);
         result = Write(&checker, sizes, payload.bytes, &written, 5);
     }
     EXPECT_EQ(std::vector<bool>(40, true), result.matched);
@@ -138,7 +142,7 @@ TEST(PayloadChecker, TheWriterLearnsOfTheFirstFailureAndNothingAfterIsChecked) {
         Table table(c.sizes);
         WriterResult result;
         {
-            PayloadChecker checker(check, true, table.files, payload.bytes, payload.size);
+            PayloadChecker checker(check, table.files, payload.bytes, payload.size);
             result = Write(&checker, c.sizes, payload.bytes, &written, 0);
         }
         std::vector<bool> expected(c.firstRefused, true);
@@ -157,21 +161,22 @@ TEST(PayloadChecker, AWriterThatStopsEndsTheCheckerWaitingForIt) {
     RecordingCheck check(payload.bytes, written, -1);
     Table table(sizes);
     {
-        PayloadChecker checker(check, true, table.files, payload.bytes, payload.size);
+        PayloadChecker checker(check, table.files, payload.bytes, payload.size);
         Write(&checker, sizes, payload.bytes, &written, 0, 2);
-        // The checker fills its lead and waits for a writer that has gone: the end of the
-        // scope must not wait for ever.
-        Sleep(50);
+        // The checker goes at least as far as the file that starts 32 MiB past nothing
+        // written (file 8) and at most 32 MiB past the 8 MiB written (file 10), then waits
+        // for a writer that has gone: the end of the scope must not wait for ever.
+        EXPECT_TRUE(WaitUntil([&] { return check.Indices().size() >= 9; }, 30000));
     }
-    EXPECT_LT(check.Indices().size(), sizes.size());
+    EXPECT_LE(check.Indices().size(), 11u);
 }
 
 TEST(PayloadChecker, WithoutATableEveryFileMatchesUnlooked) {
     std::atomic<uint64_t> written(0);
     ReservedPayload payload(300);
-    RecordingCheck check(payload.bytes, written, 0);
+    RecordingCheck check(payload.bytes, written, 0, false);
     Table table({100, 200});
-    PayloadChecker checker(check, false, table.files, payload.bytes, payload.size);
+    PayloadChecker checker(check, table.files, payload.bytes, payload.size);
     EXPECT_TRUE(checker.Matches(0, payload.bytes, 100));
     EXPECT_TRUE(checker.Matches(1, payload.bytes + 100, 200));
     EXPECT_TRUE(check.Indices().empty());
