@@ -2,8 +2,9 @@
 # The benchmark, run on demand (never by ctest): our setup.exe, uninst.exe and packer
 # against the raw-write limit, a plain delete loop, a plain copy and an uncompressed NSIS
 # installer, on generated payloads; and our extraction with its checks against the same
-# setup without its checksum table. Programs take turns at going first, and each run starts
-# from the same state (see settle). Every figure is a ratio within this one run, over
+# setup without its checksum table; beside them, a native yardstick of the machine's own
+# steadiness. Programs take turns at going first, and each run starts from the same state
+# (see settle). Every figure is a ratio within this one run, over
 # several repetitions (minimum and median), and each program's spread (median / minimum) is shown.
 #     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 15 repetitions (~30 min)
 #     bash bench/run.sh --quick    32 MiB + 1,000 + 100 files, 2 repetitions
@@ -183,9 +184,13 @@ for i in $(seq "$reps"); do
   for p in $payloads; do
     dir=$bench/payloads/$p
     state_payload=$p
-    for program in $(rotated "$i" limit ours unchecked nsis); do
+    for program in $(rotated "$i" limit ours unchecked nsis yardstick); do
       fresh
       case $program in
+        yardstick)
+          settle "$dir/source"
+          python3 "$project_root/bench/yardstick.py" "$dir/files.txt" "$drive_c/bench/yardstick" |
+            sed 's/^seconds/yardstick/' | record "" "$p" ;;
         limit)
           settle "$dir/limit.exe"
           driver run "$dir/limit.exe" write 'C:\bench\limit' | sed 's/^seconds/limit/; s/^wall/limit_wall/' |

@@ -115,8 +115,20 @@ def main():
         print(f"\nAn installation's cost beyond its files (uninstaller, log, registry), a one-byte payload's "
               f"extraction: {one[0]:.3f} / {one[1]:.3f} s.")
 
+    # A program cannot be steadier than the machine: where the native yardstick's own spread
+    # passes the target, the machine was not quiet and the run cannot judge a program's.
+    def yard_spread(p):
+        lo, mid = both("yardstick", p)
+        return mid / lo if lo else None
+
     print("\n| program, payload: spread of its own figure | min | median | median / min | target |")
     print("|---|---|---|---|---|")
+    for p in ("large", "small", "small1k"):
+        lo, mid = both("yardstick", p)
+        if lo:
+            quiet = mid / lo <= 1.2
+            print(f"| the machine (native yardstick), {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} "
+                  f"| <= 1.2: {'quiet' if quiet else 'NOT quiet'} |")
     stable = (("limit", "the limit"), ("ours_copy", "ours, extraction"),
               ("unchecked_copy", "ours without its checksum table, extraction"),
               ("ours_extract", "ours, to the success page"),
@@ -127,8 +139,10 @@ def main():
             lo, mid = both(metric, p)
             if lo is None or not lo:
                 continue
-            ok = mid / lo <= 1.2
-            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | <= 1.2: {'met' if ok else 'NOT met'} |")
+            ok, own = mid / lo <= 1.2, yard_spread(p)
+            verdict = ("met" if ok else "NOT met" if own is None or own <= 1.2
+                       else f"not decided (the machine's own: {own:.2f})")
+            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | <= 1.2: {verdict} |")
     dirty = values.get(("state_dirty_kib", "large"), []) + values.get(("state_dirty_kib", "small"), [])
     uncached = sum(sum(v) for (m, _), v in values.items() if m == "state_uncached_bytes")
     tmpfs = fig("state_tmpfs", "bench", max)
