@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Prints the benchmark's table from its raw "metric payload value" lines: minimum and
-median of each figure, each ratio taken within the run (of minimums, of medians), and how
-much each program's own figure spread (median / minimum).
+median of each figure, each ratio taken within the run (of minimums, of medians) with the
+interval its median ratio could move within over other repetitions, and how much each
+program's own figure spread (median / minimum).
 
     table.py <results.txt> <repetitions> [--quick]"""
 import datetime
 import platform
+import random
 import statistics
 import subprocess
 import sys
@@ -33,81 +35,123 @@ def main():
     names = ({"large": "32 MiB/20", "small": "1,000 small", "small1k": "100 small"} if quick else
              {"large": "256 MiB/20", "small": "10,000 small", "small1k": "1,000 small"})
 
-    def fig(metric, payload, fn):
+    repetitions = int(reps)
+
+    def fig(metric, payload, fn, picked=None):
         v = values.get((metric, payload))
+        if v and picked is not None:  # a resample of the repetitions, by number
+            v = [v[i] for i in picked if i < len(v)]
         return fn(v) if v else None
 
     def both(metric, payload):
         return fig(metric, payload, min), fig(metric, payload, statistics.median)
 
-    def peer(payload, fn):  # NSIS wall time less its measured start cost
-        a, b = fig("nsis_wall", payload, fn), fig("nsis_empty_wall", payload, fn)
-        return a - b if a is not None and b is not None else None
+    def side(metric, payload):
+        return lambda fn, picked=None: fig(metric, payload, fn, picked)
+
+    def peer(payload):  # NSIS wall time less its measured start cost
+        def value(fn, picked=None):
+            a, b = fig("nsis_wall", payload, fn, picked), fig("nsis_empty_wall", payload, fn, picked)
+            return a - b if a is not None and b is not None else None
+        return value
 
     rows, verdicts = [], []
+    resampling = random.Random(27)
+
+    # How far a figure could move with other repetitions from the same machine: the 95 %
+    # interval of 2,000 resamples of the repetitions, each repetition's programs kept
+    # together (they ran within a minute of each other).
+    def interval(figure):
+        found = []
+        for _ in range(2000):
+            value = figure([resampling.randrange(repetitions) for _ in range(repetitions)])
+            if value is not None:
+                found.append(value)
+        if len(found) < 100:
+            return None
+        found.sort()
+        return found[len(found) * 25 // 1000], found[len(found) * 975 // 1000 - 1]
+
+    def median_ratio(ours, base):
+        def figure(picked):
+            o, b = ours(statistics.median, picked), base(statistics.median, picked)
+            return o / b if o is not None and b else None
+        return figure
+
+    # A verdict only where the whole interval lies on one side of the target: a ratio whose
+    # interval holds the target is within this machine's noise, and says so.
+    def judge(bounds, target, above):
+        lo, hi = bounds
+        good, bad = (lo >= target, hi < target) if above else (hi <= target, lo > target)
+        return "met" if good else "NOT met" if bad else "not decided"
 
     def ratio(label, ours, base, target=None, above=False):
-        (om, od), (bm, bd) = ours, base
+        om, od, bm, bd = ours(min), ours(statistics.median), base(min), base(statistics.median)
         if om is None and bm is None:
             return  # neither side measured in this run (a run of some payloads only)
         if None in (om, od, bm, bd) or not bm or not bd:
-            rows.append(f"| {label} | n/a | | | | |")
+            rows.append(f"| {label} | n/a | | | | | |")
             return
         rm, rd = om / bm, od / bd
+        bounds = interval(median_ratio(ours, base))
+        shown = f"{bounds[0]:.2f} to {bounds[1]:.2f}" if bounds else ""
         met = ""
         if target is not None:
-            ok = (rd >= target) if above else (rd <= target)
-            met = ("met" if ok else "NOT met") + f" ({'>=' if above else '<='} {target})"
-            verdicts.append((label, met))
-        rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} | {met} |")
+            verdict = judge(bounds, target, above) if bounds else "not decided"
+            met = verdict + f" ({'>=' if above else '<='} {target})"
+            verdicts.append((label, verdict))
+        rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} | {shown} | {met} |")
 
     # The extraction: from "Installer" to the end of the copy (the journal's plan, the
     # checks, the files), the work the limit does; then to the success page, which adds
     # uninst.exe, its log, the registration and the journal's end.
     for p in ("large", "small", "small1k"):
-        ratio(f"extraction (journal, checks, files), {names[p]}: ours / limit", both("ours_copy", p),
-              both("limit", p), 1.05 if p != "small1k" else None)
+        ratio(f"extraction (journal, checks, files), {names[p]}: ours / limit", side("ours_copy", p),
+              side("limit", p), 1.05 if p != "small1k" else None)
     for p in ("large", "small"):
         ratio(f"the checks' share, {names[p]}: extraction, ours / the same setup without its checksum table",
-              both("ours_copy", p), both("unchecked_copy", p), 1.05)
+              side("ours_copy", p), side("unchecked_copy", p), 1.05)
     for p in ("large", "small", "small1k"):
         ratio(f"to the success page (also uninst.exe, log, registration), {names[p]}: ours / limit",
-              both("ours_extract", p), both("limit", p))
+              side("ours_extract", p), side("limit", p))
     for p in ("large", "small"):
         ratio(f"the checks' share to the success page, {names[p]}: ours / without the table",
-              both("ours_extract", p), both("unchecked_extract", p))
+              side("ours_extract", p), side("unchecked_extract", p))
     for p in ("large", "small", "small1k"):
-        ratio(f"whole setup process, {names[p]}: ours / limit process", both("ours_whole", p),
-              both("limit_wall", p), 1.05 if p == "large" else None)
+        ratio(f"whole setup process, {names[p]}: ours / limit process", side("ours_whole", p),
+              side("limit_wall", p), 1.05 if p == "large" else None)
     for p in ("small", "large"):
         ratio(f"peer NSIS (no compression, start cost {fig('nsis_empty_wall', p, min) or 0:.3f} s "
               f"subtracted), {names[p]}: NSIS / ours",
-              (peer(p, min), peer(p, statistics.median)), both("ours_extract", p),
+              peer(p), side("ours_extract", p),
               1.3 if p == "small" else None, above=True)
     for p in ("small", "small1k"):
-        ratio(f"uninstall, {names[p]}: uninst.exe / delete loop", both("uninst_remove", p),
-              both("delete", p), 1.2 if p == "small" else None)
+        ratio(f"uninstall, {names[p]}: uninst.exe / delete loop", side("uninst_remove", p),
+              side("delete", p), 1.2 if p == "small" else None)
     # Growth from the smaller to the larger file count, against the growth of the program
     # that does only the file system's part of the same work.
     def growth(metric):
-        (am, ad), (bm, bd) = both(metric, "small"), both(metric, "small1k")
-        return (am / bm if am and bm else None, ad / bd if ad and bd else None)
+        def value(fn, picked=None):
+            a, b = fig(metric, "small", fn, picked), fig(metric, "small1k", fn, picked)
+            return a / b if a and b else None
+        return value
 
     ratio(f"linearity, extraction ({names['small']} / {names['small1k']}) against the limit's", growth("ours_copy"),
           growth("limit"), 1.05)
     ratio(f"linearity, uninstall ({names['small']} / {names['small1k']}) against the delete loop's",
           growth("uninst_remove"), growth("delete"), 1.05)
     for p in ("large", "small"):
-        ratio(f"packer, {names[p]}: packer / plain copy", both("pack_wall", p), both("copy_wall", p),
+        ratio(f"packer, {names[p]}: packer / plain copy", side("pack_wall", p), side("copy_wall", p),
               1.5 if p == "large" else None)
     huge = "200 MiB" if quick else "1,000 MiB"
-    ratio(f"start to welcome page, {huge} payload / one-byte payload", both("start_welcome", "huge"),
-          both("start_welcome", "one"), 1.5)
+    ratio(f"start to welcome page, {huge} payload / one-byte payload", side("start_welcome", "huge"),
+          side("start_welcome", "one"), 1.5)
 
     print(f"Benchmark of {datetime.date.today()} on {machine()}")
     print(f"{reps} repetitions; times in seconds, minimum / median; ratios of minimums and of medians.\n")
-    print("| figure | ours (min / median) | against (min / median) | ratio min | ratio median | target |")
-    print("|---|---|---|---|---|---|")
+    print("| figure | ours (min / median) | against (min / median) | ratio min | ratio median "
+          "| 95 % interval of the median ratio | target |")
+    print("|---|---|---|---|---|---|---|")
     print("\n".join(rows))
 
     one = both("ours_extract", "one")
@@ -115,21 +159,20 @@ def main():
         print(f"\nAn installation's cost beyond its files (uninstaller, log, registry), a one-byte payload's "
               f"extraction: {one[0]:.3f} / {one[1]:.3f} s.")
 
-    # A program cannot be steadier than the machine: where the native yardstick's own spread
-    # passes the target, the machine was not quiet and the run cannot judge a program's.
-    def yard_spread(p):
-        lo, mid = both("yardstick", p)
-        return mid / lo if lo else None
+    # Each program's spread, judged as the ratios are: only where its interval lies on one
+    # side of the target. The native yardstick shows how steady the machine itself was: a
+    # program cannot be steadier than that.
+    def spread(metric, p):
+        def figure(picked):
+            lo, mid = fig(metric, p, min, picked), fig(metric, p, statistics.median, picked)
+            return mid / lo if lo else None
+        return figure
 
-    print("\n| program, payload: spread of its own figure | min | median | median / min | target |")
-    print("|---|---|---|---|---|")
-    for p in ("large", "small", "small1k"):
-        lo, mid = both("yardstick", p)
-        if lo:
-            quiet = mid / lo <= 1.2
-            print(f"| the machine (native yardstick), {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} "
-                  f"| <= 1.2: {'quiet' if quiet else 'NOT quiet'} |")
-    stable = (("limit", "the limit"), ("ours_copy", "ours, extraction"),
+    print("\n| program, payload: spread of its own figure | min | median | median / min "
+          "| 95 % interval | target |")
+    print("|---|---|---|---|---|---|")
+    stable = (("yardstick", "the machine itself (native yardstick)"), ("limit", "the limit"),
+              ("ours_copy", "ours, extraction"),
               ("unchecked_copy", "ours without its checksum table, extraction"),
               ("ours_extract", "ours, to the success page"),
               ("unchecked_extract", "ours without its checksum table, to the success page"),
@@ -137,12 +180,13 @@ def main():
     for metric, label in stable:
         for p in ("large", "small", "small1k"):
             lo, mid = both(metric, p)
-            if lo is None or not lo:
+            if not lo:
                 continue
-            ok, own = mid / lo <= 1.2, yard_spread(p)
-            verdict = ("met" if ok else "NOT met" if own is None or own <= 1.2
-                       else f"not decided (the machine's own: {own:.2f})")
-            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | <= 1.2: {verdict} |")
+            bounds = interval(spread(metric, p))
+            shown = f"{bounds[0]:.2f} to {bounds[1]:.2f}" if bounds else ""
+            verdict = ("" if metric == "yardstick" else
+                       "<= 1.2: " + (judge(bounds, 1.2, False) if bounds else "not decided"))
+            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | {shown} | {verdict} |")
     dirty = values.get(("state_dirty_kib", "large"), []) + values.get(("state_dirty_kib", "small"), [])
     uncached = sum(sum(v) for (m, _), v in values.items() if m == "state_uncached_bytes")
     tmpfs = fig("state_tmpfs", "bench", max)
