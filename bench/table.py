@@ -21,7 +21,10 @@ def machine():
             cpu = line.split(":", 1)[1].strip()
             break
     cores = sum(1 for line in open("/proc/cpuinfo") if line.startswith("processor"))
-    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    try:
+        wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        wine = "no Wine"
     return f"{cpu}, {cores} cores, Linux {platform.release()}, {wine}"
 
 
