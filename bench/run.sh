@@ -6,7 +6,7 @@
 # steadiness. Programs take turns at going first, and each run starts from the same state
 # (see settle). Every figure is a ratio within this one run, over
 # several repetitions (minimum and median), and each program's spread (median / minimum) is shown.
-#     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 15 repetitions (~30 min)
+#     bash bench/run.sh            256 MiB + 10,000 + 1,000 files, 15 repetitions (~25 min)
 #     bash bench/run.sh --quick    32 MiB + 1,000 + 100 files, 2 repetitions
 #     bash bench/run.sh --payloads=large   only the installs of these payloads (large small small1k)
 # Results: build/bench/results.txt (raw) and the table on stdout (build/bench/table.txt).
