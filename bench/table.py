@@ -58,7 +58,7 @@ def main():
             return a - b if a is not None and b is not None else None
         return value
 
-    rows, verdicts = [], []
+    rows = []
     resampling = random.Random(27)
 
     # How far a figure could move with other repetitions from the same machine: the 95 %
@@ -84,9 +84,14 @@ def main():
     # A verdict only where the whole interval lies on one side of the target: a ratio whose
     # interval holds the target is within this machine's noise, and says so.
     def judge(bounds, target, above):
+        if not bounds:
+            return "not decided"
         lo, hi = bounds
         good, bad = (lo >= target, hi < target) if above else (hi <= target, lo > target)
         return "met" if good else "NOT met" if bad else "not decided"
+
+    def shown(bounds):
+        return f"{bounds[0]:.2f} to {bounds[1]:.2f}" if bounds else ""
 
     def ratio(label, ours, base, target=None, above=False):
         om, od, bm, bd = ours(min), ours(statistics.median), base(min), base(statistics.median)
@@ -97,13 +102,9 @@ def main():
             return
         rm, rd = om / bm, od / bd
         bounds = interval(median_ratio(ours, base))
-        shown = f"{bounds[0]:.2f} to {bounds[1]:.2f}" if bounds else ""
-        met = ""
-        if target is not None:
-            verdict = judge(bounds, target, above) if bounds else "not decided"
-            met = verdict + f" ({'>=' if above else '<='} {target})"
-            verdicts.append((label, verdict))
-        rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} | {shown} | {met} |")
+        met = "" if target is None else judge(bounds, target, above) + f" ({'>=' if above else '<='} {target})"
+        rows.append(f"| {label} | {om:.3f} / {od:.3f} | {bm:.3f} / {bd:.3f} | {rm:.3f} | {rd:.3f} "
+                    f"| {shown(bounds)} | {met} |")
 
     # The extraction: from "Installer" to the end of the copy (the journal's plan, the
     # checks, the files), the work the limit does; then to the success page, which adds
@@ -186,10 +187,8 @@ def main():
             if not lo:
                 continue
             bounds = interval(spread(metric, p))
-            shown = f"{bounds[0]:.2f} to {bounds[1]:.2f}" if bounds else ""
-            verdict = ("" if metric == "yardstick" else
-                       "<= 1.2: " + (judge(bounds, 1.2, False) if bounds else "not decided"))
-            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | {shown} | {verdict} |")
+            verdict = "" if metric == "yardstick" else "<= 1.2: " + judge(bounds, 1.2, False)
+            print(f"| {label}, {names[p]} | {lo:.3f} | {mid:.3f} | {mid / lo:.2f} | {shown(bounds)} | {verdict} |")
     dirty = values.get(("state_dirty_kib", "large"), []) + values.get(("state_dirty_kib", "small"), [])
     uncached = sum(sum(v) for (m, _), v in values.items() if m == "state_uncached_bytes")
     tmpfs = fig("state_tmpfs", "bench", max)
@@ -206,7 +205,6 @@ def main():
     welcome = fig("ours_private_welcome", "large", max)
     if private is not None:
         ok = private <= 16 * mib
-        verdicts.append(("private memory", "met" if ok else "NOT met"))
         print(f"| setup.exe private memory at the end of the {names['large']} extraction (largest) "
               f"| {private / mib:.1f} MiB (at the welcome page: {welcome / mib:.1f} MiB) "
               f"| <= 16 MiB: {'met' if ok else 'NOT met'} |")
@@ -214,7 +212,6 @@ def main():
     if peak is not None and files is not None:
         bound = 64 * 1024 + files  # KiB: 64 MiB plus 1 KiB per file
         ok = peak <= bound
-        verdicts.append(("packer memory", "met" if ok else "NOT met"))
         print(f"| packer peak memory, {int(files):,} files | {peak / 1024:.1f} MiB "
               f"| <= 64 MiB + 1 KiB per file ({bound / 1024:.0f} MiB): {'met' if ok else 'NOT met'} |")
     for key, label, limit in (("size_setup", "setup.exe, empty payload (pictures, uninstaller)", 131072),
@@ -226,7 +223,6 @@ def main():
         target = ""
         if limit:
             target = f"<= {limit // 1024} KiB: {'met' if size <= limit else 'NOT met'}"
-            verdicts.append((label, "met" if size <= limit else "NOT met"))
         print(f"| {label} | {int(size):,} bytes | {target} |")
 
 
