@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/payload_check.h"
@@ -154,21 +155,38 @@ TEST(PayloadChecker, TheWriterLearnsOfTheFirstFailureAndNothingAfterIsChecked) {
     }
 }
 
+// A writer that stops after two files, and a checker left waiting for it. Everything lives
+// on the heap, with the thread that ends the checker: should the checker never end, the
+// test fails within its limit and leaves them to that thread.
+struct StoppedWriterRun {
+    std::vector<DWORD> sizes = std::vector<DWORD>(40, 4 * kMiB);
+    ReservedPayload payload{160 * kMiB};
+    std::atomic<uint64_t> written{0};
+    RecordingCheck check{payload.bytes, written, -1};
+    Table table{sizes};
+    std::atomic<bool> wentFarEnough{false};
+    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
 TEST(PayloadChecker, AWriterThatStopsEndsTheCheckerWaitingForIt) {
-    const std::vector<DWORD> sizes(40, 4 * kMiB);
-    ReservedPayload payload(160 * kMiB);
-    std::atomic<uint64_t> written(0);
-    RecordingCheck check(payload.bytes, written, -1);
-    Table table(sizes);
-    {
-        PayloadChecker checker(check, table.files, payload.bytes, payload.size);
-        Write(&checker, sizes, payload.bytes, &written, 0, 2);
-        // The checker goes at least as far as the file that starts 32 MiB past nothing
-        // written (file 8) and at most 32 MiB past the 8 MiB written (file 10), then waits
-        // for a writer that has gone: the end of the scope must not wait for ever.
-        EXPECT_TRUE(WaitUntil([&] { return check.Indices().size() >= 9; }, 30000));
-    }
-    EXPECT_LE(check.Indices().size(), 11u);
+    StoppedWriterRun* run = new StoppedWriterRun;
+    std::thread([run] {
+        {
+            PayloadChecker checker(run->check, run->table.files, run->payload.bytes, run->payload.size);
+            Write(&checker, run->sizes, run->payload.bytes, &run->written, 0, 2);
+            // The checker goes at least as far as the file that starts 32 MiB past nothing
+            // written (file 8) and at most 32 MiB past the 8 MiB written (file 10), then
+            // waits for a writer that has gone: the end of the scope must not wait for ever.
+            run->wentFarEnough = WaitUntil([&] { return run->check.Indices().size() >= 9; }, 30000);
+        }
+        SetEvent(run->ended);
+    }).detach();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run->ended, 120000))
+        << "the checker still waits for a writer that has gone";
+    EXPECT_TRUE(run->wentFarEnough);
+    EXPECT_LE(run->check.Indices().size(), 11u);
+    CloseHandle(run->ended);
+    delete run;
 }
 
 TEST(PayloadChecker, WithoutATableEveryFileMatchesUnlooked) {

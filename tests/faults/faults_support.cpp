@@ -9,7 +9,9 @@
 #include "message_box_watcher.h"
 #include "model/wizard_ids.h"
 #include "native_process.h"
+#include "pages/page_additional.h"
 #include "pages/page_directory.h"
+#include "pages/page_start_menu.h"
 #include "resource_names.h"
 #include "resource_reader.h"
 #include "uninstall_log.h"
@@ -63,16 +65,7 @@ bool ScratchDrive::RunScript(const std::string& arguments, std::string* reply) c
     const std::string status = StatusFileName();
     std::string filled = arguments;
     filled.replace(filled.find("%s"), 2, status);
-    std::string commandLine = std::string("/bin/sh ") + FAULTS_MOUNT_SCRIPT + " " + filled;
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info;
-    if (!CreateProcessA("Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    if (!StartUnixProgram(std::string("/bin/sh ") + FAULTS_MOUNT_SCRIPT + " " + filled)) return false;
     const std::string statusFile = WindowsPathOfUnix(status);
     if (!WaitUntil([&] { return FileExists(statusFile); }, kScriptWait)) return false;
     ReadWholeFile(statusFile, reply);
@@ -95,13 +88,37 @@ std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
     return PackSetup(folder, app);
 }
 
-void DriveToInstall(const WizardDriver& wizard, const std::string& installDir) {
-    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+namespace {
+
+void ShowInstallFolder(const WizardDriver& wizard, const std::string& installDir) {
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome, kStartWait));
     ASSERT_TRUE(wizard.NextTo(kFolder));
     if (wizard.Text(IDC_FOLDER) != installDir) {
         wizard.Type(IDC_FOLDER, installDir);
         ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == installDir; }));
     }
+}
+
+void Tick(const WizardDriver& wizard, int id) {
+    if (!wizard.Checked(id)) wizard.Click(id);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(id); })) << "box " << id;
+}
+
+}  // namespace
+
+void DriveToInstall(const WizardDriver& wizard, const std::string& installDir) {
+    ASSERT_NO_FATAL_FAILURE(ShowInstallFolder(wizard, installDir));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    ASSERT_TRUE(wizard.Next());  // "Installer"
+}
+
+void DriveToInstallWithEveryShortcut(const WizardDriver& wizard, const std::string& installDir) {
+    ASSERT_NO_FATAL_FAILURE(ShowInstallFolder(wizard, installDir));
+    ASSERT_TRUE(wizard.NextTo(kStartMenu));
+    ASSERT_NO_FATAL_FAILURE(Tick(wizard, IDC_START_MENU));
+    ASSERT_NO_FATAL_FAILURE(Tick(wizard, IDC_PROGRAMS));
+    ASSERT_TRUE(wizard.NextTo(kTasks));
+    ASSERT_NO_FATAL_FAILURE(Tick(wizard, IDC_DESKTOP));
     ASSERT_TRUE(wizard.NextTo(kSummary));
     ASSERT_TRUE(wizard.Next());  // "Installer"
 }
@@ -114,10 +131,13 @@ std::string InstallThroughWizard(const TempFolder& folder, const PackedApp& app,
     SetupProcess process(setup);
     WizardDriver wizard;
     if (!wizard.Attach("Installation : " + app.appName, process.Id())) return "no wizard";
+    // A step that failed has said why: the success page cannot come, so nothing waits for it.
     DriveToInstall(wizard, installDir);
+    if (::testing::Test::HasFatalFailure()) return "the wizard could not be driven to \"Installer\"";
     std::string box = WaitForSuccessOrBox(wizard);
     if (!box.empty()) return box;
     FinishOnSuccess(wizard, &process);
+    if (::testing::Test::HasFatalFailure()) return "no success page";
     return "";
 }
 

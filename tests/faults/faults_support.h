@@ -46,6 +46,8 @@ std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
 // page shows another), then "Installer". NoShortcuts setups only (four pages).
 void DriveToInstall(const WizardDriver& wizard, const std::string& installDir);
 
+// The same with every shortcut chosen: both Start-menu boxes and the desktop's.
+void DriveToInstallWithEveryShortcut(const WizardDriver& wizard, const std::string& installDir);
 // Packs `app` with `contents` into `folder` and installs it into `installDir` through the
 // wizard (NoShortcuts setups only); empty when it succeeded, else what went wrong (the
 // box that came instead of the success page).

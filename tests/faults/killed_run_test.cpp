@@ -2,7 +2,9 @@
 // earlier files and a user's file, the shortcuts it replaces, uninst.exe's deployment, the
 // registration): the next start takes the run back and says so once; the drive, the
 // shortcuts and the uninstall key are then as before the killed run, byte for byte, and
-// the earlier installation still removes itself.
+// the earlier installation still removes itself. Each kill comes exactly at its point,
+// however busy the machine: the test holds the run still at every file and registry call
+// (tests/support/run_stopper.h) and ends it at the first one where the point is reached.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 #include "file_digest.h"
 #include "install_journal.h"
 #include "message_box_watcher.h"
+#include "run_stopper.h"
 
 namespace {
 
@@ -24,9 +27,8 @@ const char kFirstName[] = "Interrompue 1.0";
 const char kSecondName[] = "Interrompue 2.0";
 const char kUserText[] = "le texte de l'utilisateur";
 const int kDataFiles = 1000;
-// Tries again of the registration's point when the run ended before the kill.
-const int kLateRetries = 4;
 const int kUserFileAt = kDataFiles / 2;  // lisez-moi.txt among the data, in mid-copy
+const DWORD kRunWait = 600000;  // a run of 1,000 files held at each call, on a busy machine
 const char kRolledBack[] =
     "Une installation de Interrompue 2.0 a été interrompue avant la fin. Elle a été annulée : "
     "les fichiers et les réglages qu'elle avait modifiés sont revenus à leur état d'avant.";
@@ -73,48 +75,43 @@ std::map<std::string, std::string> Shortcuts() {
     return all;
 }
 
-// Welcome to "Installer" with the folder typed and all three shortcuts chosen.
-void DriveWithShortcuts(const WizardDriver& wizard, const std::string& dir) {
-    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
-    ASSERT_TRUE(wizard.NextTo(kFolder));
-    wizard.Type(4100, dir);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(4100) == dir; }));
-    ASSERT_TRUE(wizard.NextTo(kStartMenu));
-    if (!wizard.Checked(4201)) wizard.Click(4201);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4201) && wizard.Checked(4202); }));
-    ASSERT_TRUE(wizard.NextTo(kTasks));
-    if (!wizard.Checked(4300)) wizard.Click(4300);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Checked(4300); }));
-    ASSERT_TRUE(wizard.NextTo(kSummary));
-    ASSERT_TRUE(wizard.Next());  // "Installer"
-}
-
 std::string JournalFolder() {
     char windows[MAX_PATH] = {};
     GetSystemWindowsDirectoryA(windows, sizeof windows);
     return std::string(windows) + "\\Journaux d'installation";
 }
 
-// The journal of kAppName: named after the digest of AppName in capitals.
-std::string JournalPath() {
-    std::string upper = kAppName;
-    CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
-    uint64_t digest = FileDigest(upper.data(), upper.size());
-    char name[40];
-    wsprintfA(name, "\\%lx-%lx.jnl", static_cast<unsigned long>(digest >> 32),
-              static_cast<unsigned long>(digest));
-    return JournalFolder() + name;
-}
-
-// A journal that says its run succeeded: the kill came after the end of the run.
-bool RunSucceeded() {
+// Whether the journal `path` is one of kAppName's runs, and whether that run succeeded.
+void ReadJournal(const std::string& path, bool* ours, bool* committed) {
     std::string bytes;
     TList<JournalRecord> records;
-    if (!ReadWholeFile(JournalPath(), &bytes) || !ParseJournal(bytes.data(), bytes.size(), &records))
-        return false;
-    for (auto* node = records.First(); node; node = node->next)
-        if (node->value.kind == JournalCommitted) return true;
-    return false;
+    *ours = *committed = false;
+    if (!ReadWholeFile(path, &bytes) || !ParseJournal(bytes.data(), bytes.size(), &records)) return;
+    for (auto* node = records.First(); node; node = node->next) {
+        const JournalRecord& record = node->value;
+        if (record.kind == JournalApplication)
+            *ours = std::string(record.text, record.textSize) == kAppName;
+        if (record.kind == JournalCommitted) *committed = true;
+    }
+}
+
+// The journals of kAppName's runs found in the journal folder, and how many say the run
+// succeeded. Found by what they hold, not by how the setup program names them.
+int Journals(int* committed = nullptr) {
+    int found = 0, succeeded = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((JournalFolder() + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        bool ours = false, done = false;
+        ReadJournal(JournalFolder() + "\\" + entry.cFileName, &ours, &done);
+        found += ours;
+        succeeded += ours && done;
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    if (committed) *committed = succeeded;
+    return found;
 }
 
 bool AnyFile(const std::string& pattern) {
@@ -134,53 +131,7 @@ long long FileSize(const std::string& path) {
 
 struct KillPoint {
     std::string name;
-    std::function<bool()> reached;
-    bool onKeyChange;  // reached at the first change of the uninstall key's values
-};
-
-// Looked at closely: the steps after the copy last a few milliseconds each, so the
-// condition is tested again as soon as a name changes in `watched` or `signal` is set (and
-// every millisecond); `aside` runs now and then (it answers the questions the run asks).
-bool WaitClosely(const std::function<bool()>& condition, const std::string& watched,
-                 const std::function<void()>& aside, HANDLE signal = nullptr) {
-    HANDLE change = FindFirstChangeNotificationA(watched.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-    HANDLE handles[2];
-    DWORD count = 0;
-    if (signal) handles[count++] = signal;
-    if (change != INVALID_HANDLE_VALUE) handles[count++] = change;
-    DWORD start = GetTickCount(), lastAside = start;
-    bool reached = false;
-    while (!(reached = condition()) && GetTickCount() - start < 120000) {
-        DWORD woken = count ? WaitForMultipleObjects(count, handles, FALSE, 1) : (Sleep(1), WAIT_TIMEOUT);
-        if (woken == WAIT_OBJECT_0 + count - 1 && change != INVALID_HANDLE_VALUE)
-            FindNextChangeNotification(change);
-        if (GetTickCount() - lastAside >= 20) {
-            aside();
-            lastAside = GetTickCount();
-        }
-    }
-    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
-    return reached;
-}
-
-// The registration's first write, seen the moment it happens.
-class KeyChange {
-public:
-    KeyChange() : event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(kAppName).c_str(), 0, KEY_NOTIFY, &key) ==
-            ERROR_SUCCESS)
-            RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE);
-    }
-    ~KeyChange() {
-        if (key) RegCloseKey(key);
-        CloseHandle(event);
-    }
-    bool Happened() const { return key && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
-    HANDLE Event() const { return event; }
-
-private:
-    HANDLE event;
-    HKEY key = nullptr;
+    std::function<bool()> reached;  // asked while the run stands still between two calls
 };
 
 class KilledRun : public testing::Test {
@@ -188,7 +139,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(WaitForNoSelfDeleteBatch());
         RemoveLeftovers();  // of a run of this test that was stopped
-        DeleteFileA(JournalPath().c_str());
+        ASSERT_EQ(0, Journals()) << "a journal of an earlier run of this test";
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
         ASSERT_TRUE(WriteWholeFile(dir + "\\lisez-moi.txt", kUserText));
         ASSERT_NO_FATAL_FAILURE(InstallFirst());
@@ -220,7 +171,7 @@ protected:
         SetupProcess process(first / "setup.exe");
         WizardDriver wizard;
         ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
-        ASSERT_NO_FATAL_FAILURE(DriveWithShortcuts(wizard, dir));
+        ASSERT_NO_FATAL_FAILURE(DriveToInstallWithEveryShortcut(wizard, dir));
         ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
     }
 
@@ -244,44 +195,23 @@ protected:
         return dir + (index % 2 ? "\\données\\impaires\\" : "\\données\\") + DataName(index);
     }
 
-    // Starts the second setup, presses "Installer", kills the process as soon as the
-    // point is reached; `late` when the kill came after the run had succeeded.
-    void RunAndKill(const KillPoint& point, bool* late) {
+    // Starts the second setup, presses "Installer", and ends the run at the first file or
+    // registry call where the point is reached.
+    void RunAndKill(const KillPoint& point) {
         SetupProcess process(second / "setup.exe");
         WizardDriver wizard;
         ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
-        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.Id());
-        ASSERT_NE(nullptr, handle);
-        KeyChange change;
-        ASSERT_NO_FATAL_FAILURE(DriveWithShortcuts(wizard, dir));
+        RunStopper stopper(process.Id(), point.reached);
+        ASSERT_EQ("", stopper.Problem());
+        ASSERT_NO_FATAL_FAILURE(DriveToInstallWithEveryShortcut(wizard, dir));
         // The shortcuts exist: each question to replace one is answered Yes on the way.
-        bool reached = WaitClosely([&] { return point.onKeyChange ? change.Happened() : point.reached(); },
-                                   dir, [&] { AnswerStrayBox(wizard); }, change.Event());
-        TerminateProcess(handle, 9);
-        WaitForSingleObject(handle, 60000);
-        CloseHandle(handle);
-        ASSERT_TRUE(reached) << point.name;
-        *late = !FileExists(JournalPath()) || RunSucceeded();
-    }
-
-    // A kill that came after the success: the next start only finishes it, without a word;
-    // the second installation is then removed and the first made again, for another try.
-    void StartAgainFromTheFirst() {
-        {
-            SetupProcess process(second / "setup.exe");
-            WizardDriver wizard;
-            ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
-            ASSERT_TRUE(wizard.WaitForPage(kWelcome));
-            ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
-        }
-        EXPECT_FALSE(FileExists(JournalPath()));
-        EXPECT_EQ(ExpectedBoxes(kSecondName), RunUninstaller(dir + "\\uninst.exe").boxes);
-        ASSERT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
-        ASSERT_TRUE(WaitForNoSelfDeleteBatch());
-        CreateDirectoryA(dir.c_str(), nullptr);
-        ASSERT_TRUE(WriteWholeFile(dir + "\\lisez-moi.txt", kUserText));
-        ASSERT_NO_FATAL_FAILURE(InstallFirst());
-        TakeBefore();
+        ASSERT_TRUE(stopper.WaitForEnd(kRunWait, [&] { AnswerStrayBox(wizard); }))
+            << "the run neither reached the point nor ended";
+        ASSERT_TRUE(stopper.KilledAtThePoint())
+            << "the run ended without reaching the point (" << stopper.Stops() << " calls held)";
+        int committed = 0;
+        ASSERT_EQ(1, Journals(&committed)) << "the killed run's journal";
+        ASSERT_EQ(0, committed) << "the kill came after the run's success";
     }
 
     // The next start: the one message, then the wizard, quit at once.
@@ -302,27 +232,25 @@ protected:
 
     std::vector<KillPoint> Points() const {
         std::vector<KillPoint> points;
-        points.push_back({"dossier créé", [this] { return FolderExists(dir + "\\données"); }, false});
-        // Evenly spread, and two more anywhere in the copy, told by the trace.
+        points.push_back({"dossier créé", [this] { return FolderExists(dir + "\\données"); }});
+        // Evenly spread, and two more between them.
         std::vector<int> files;
         for (int i = 1; i < kDataFiles; i += kDataFiles / 10) files.push_back(i);
-        srand(GetTickCount());
-        files.push_back(rand() % kDataFiles);
-        files.push_back(rand() % kDataFiles);
+        files.push_back(437);
+        files.push_back(862);
         for (int i : files)
-            points.push_back({"fichier " + std::to_string(i), [this, i] { return FileExists(DataPath(i)); }, false});
+            points.push_back({"fichier " + std::to_string(i), [this, i] { return FileExists(DataPath(i)); }});
         points.push_back({"lisez-moi.txt mis de côté", [this] {
             return FileSize(dir + "\\lisez-moi.txt") != sizeof kUserText - 1;
-        }, false});
-        points.push_back({"dernier fichier", [this] { return FileExists(DataPath(kDataFiles - 1)); }, false});
+        }});
+        points.push_back({"dernier fichier", [this] { return FileExists(DataPath(kDataFiles - 1)); }});
         for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS}) {
             const std::string folder = ShellFolder(csidl) + (csidl == CSIDL_COMMON_DESKTOPDIRECTORY ? "" : "\\" + std::string(kAppName));
-            points.push_back({"raccourci remplacé dans " + folder, [folder] { return AnyFile(folder + "\\~k*.tmp"); }, false});
+            points.push_back({"raccourci remplacé dans " + folder, [folder] { return AnyFile(folder + "\\~k*.tmp"); }});
         }
-        points.push_back({"uninst.exe préparé", [this] { return AnyFile(dir + "\\~u*.tmp"); }, false});
-        // The registration's first write, uninst.exe replaced just before it. (The moment
-        // between the two is shorter than a watcher can react to.)
-        points.push_back({"uninst.exe remplacé, inscription commencée", nullptr, true});
+        points.push_back({"uninst.exe préparé", [this] { return AnyFile(dir + "\\~u*.tmp"); }});
+        // uninst.exe replaced just before the registration's first change.
+        points.push_back({"uninst.exe remplacé, inscription commencée", [this] { return KeyValues() != keyBefore; }});
         return points;
     }
 
@@ -336,27 +264,12 @@ TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
     ASSERT_GE(points.size(), 20u);
     for (const KillPoint& point : points) {
         SCOPED_TRACE(point.name);
-        bool late = false;
-        ASSERT_NO_FATAL_FAILURE(RunAndKill(point, &late));
-        // The registration lasts a few milliseconds: a busy machine may let the run end
-        // before the kill. The point is then tried again; a run that still ended first was
-        // complete and removable (StartAgainFromTheFirst removes it with its own uninst.exe).
-        for (int retry = 0; late && point.onKeyChange && retry < kLateRetries; ++retry) {
-            ASSERT_NO_FATAL_FAILURE(StartAgainFromTheFirst());
-            ASSERT_NO_FATAL_FAILURE(RunAndKill(point, &late));
-        }
-        if (late && point.onKeyChange) {
-            std::printf("note: every kill at \"%s\" came after the run's success\n",
-                        point.name.c_str());
-            ASSERT_NO_FATAL_FAILURE(StartAgainFromTheFirst());
-            continue;
-        }
-        ASSERT_FALSE(late) << "the kill came after the run's success";
+        ASSERT_NO_FATAL_FAILURE(RunAndKill(point));
         ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
         ASSERT_EQ(before, FolderContents(target.Path())) << point.name;
         ASSERT_EQ(keyBefore, KeyValues()) << point.name;
         ASSERT_EQ(shortcutsBefore, Shortcuts()) << point.name;
-        EXPECT_FALSE(FileExists(JournalPath()));
+        EXPECT_EQ(0, Journals());
     }
     // The earlier installation is whole: its uninstaller removes it, the user's file stays.
     UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
@@ -394,14 +307,11 @@ TEST(KilledRemoval, IsRunAgainAndFinishes) {
         SetupProcess removal(dir + "\\uninst.exe");
         HWND question = WaitForProcessDialog(removal.Id(), 60000);
         ASSERT_NE(nullptr, question);
-        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, removal.Id());
-        ASSERT_NE(nullptr, handle);
+        RunStopper stopper(removal.Id(), [&] { return !FileExists(dir + "\\a\\" + DataName(0)); });
+        ASSERT_EQ("", stopper.Problem());
         PressDialogButton(question, IDYES);
-        bool begun = WaitClosely([&] { return !FileExists(dir + "\\a\\" + DataName(0)); }, dir + "\\a", [] {});
-        TerminateProcess(handle, 9);
-        WaitForSingleObject(handle, 60000);
-        CloseHandle(handle);
-        ASSERT_TRUE(begun);
+        ASSERT_TRUE(stopper.WaitForEnd(kRunWait, [] {}));
+        ASSERT_TRUE(stopper.KilledAtThePoint()) << "the removal ended before its first file had gone";
     }
     EXPECT_TRUE(FileExists(dir + "\\uninst.exe"));
     EXPECT_TRUE(UninstallKeyExists(kName));

@@ -354,9 +354,13 @@ protected:
         ASSERT_TRUE(MakeSparseFile(folder / "big3.bin", 900000000));
         ASSERT_TRUE(MakeSparseFile(folder / "large.txt", 17 << 20));
         // A Unix socket: it exists and is no folder, yet opening it fails, even for root.
+        // Bound by its name from inside its folder: a socket's address holds 108 bytes, less
+        // than the folder's path where the checkout lies deep.
         std::string reply;
-        ASSERT_EQ(0, RunNativeProgram({"python3", "-c", "import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
-                                       NativePath(folder / "locked.txt")}, &reply)) << reply;
+        ASSERT_EQ(0, RunNativeProgram({"python3", "-c",
+                                       "import os,socket,sys; os.chdir(sys.argv[1]); "
+                                       "socket.socket(socket.AF_UNIX).bind('locked.txt')",
+                                       NativePath(folder.Path())}, &reply)) << reply;
         ASSERT_EQ(0, RunNativeProgram({"python3", "-c", kNativeSources, NativePath(folder.Path())}, &reply))
             << reply;
     }

@@ -30,6 +30,18 @@ std::string NativePath(const std::string& windowsPath) {
     return result;
 }
 
+// Wine starts a Unix program outside its own processes and fills in no handle: it leaves
+// hProcess null and hThread as it found it, and a value left over on the stack may be a
+// live handle of this process (GoogleTest's watcher of a thread). Nothing is closed here.
+bool StartUnixProgram(const std::string& commandLine) {
+    std::string mutableLine = commandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    return CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &startup, &info) != FALSE;
+}
+
 int RunNativeProgram(const std::vector<std::string>& arguments, std::string* output, DWORD timeoutMs) {
     output->clear();
     TempFolder work;
@@ -42,15 +54,7 @@ int RunNativeProgram(const std::vector<std::string>& arguments, std::string* out
                        ShellQuoted(NativePath(status) + ".part") + " " + ShellQuoted(NativePath(status)) + "\n";
     if (!WriteWholeFile(script, text)) return -1;
 
-    std::string commandLine = "/bin/sh " + NativePath(script);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &info))
-        return -1;
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
+    if (!StartUnixProgram("/bin/sh " + NativePath(script))) return -1;
     if (!WaitUntil([&] { return FileExists(status); }, timeoutMs)) return -1;
     std::string code;
     ReadWholeFile(status, &code);

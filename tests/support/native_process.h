@@ -12,6 +12,10 @@
 // The Linux path of a Windows path of the prefix; empty when Wine cannot tell.
 std::string NativePath(const std::string& windowsPath);
 
+// Starts a Unix program (`commandLine`: its path and arguments) and returns at once; false
+// when Wine could not start it.
+bool StartUnixProgram(const std::string& commandLine);
+
 // Runs `arguments` (a program and its arguments, Linux paths) with stdout and stderr
 // collected into `output`. Returns the exit code, or -1 when it could not run or did not
 // end within `timeoutMs`.

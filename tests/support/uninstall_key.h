@@ -1,11 +1,8 @@
 // The applications' uninstall keys as the tests create, read and remove them (the 32-bit
-// view, as the programs see it), through the programs' own two-step access
-// (common/uninstall_key.h).
+// view, as the programs see it), with code of the tests' own.
 #pragma once
 
 #include <string>
-
-#include "resource_names.h"
 
 std::string UninstallKeyPath(const std::string& appName);
 bool UninstallKeyExists(const std::string& appName);

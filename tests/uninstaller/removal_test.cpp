@@ -187,7 +187,7 @@ TEST_F(Removal, OnlyTheKeyThatNamesThisUninstallerIsDeleted) {
 // A long name makes the key path longer than 260 characters. It is never cut: the cut path
 // would name another application's key, which must stay.
 TEST_F(Removal, ALongApplicationNameNeverDeletesTheKeyItsCutPathWouldName) {
-    std::string cutName = appName + std::string(259 - sizeof kUninstallKeyPath - appName.size(), 'x');
+    std::string cutName = appName + std::string(259 - UninstallKeyPath("").size() - appName.size(), 'x');
     ASSERT_TRUE(CreateUninstallKey(cutName, "other"));
     CUninstall uninstall;
     Fill(&uninstall, cutName + "yyy", {});

@@ -17,6 +17,10 @@ std::string WindowText(HWND window);
 // The first visible dialog of a process, whatever its caption (the wizard, a question).
 HWND WaitForProcessDialog(DWORD processId, DWORD timeoutMs);
 
+// How long a program started by a test may take to show its first window or page: on a
+// machine busy with other work, a start under Wine can take tens of seconds.
+const DWORD kStartWait = 180000;
+
 // Page names used by the tests, in wizard order.
 extern const char kWelcome[];    // "bienvenue"
 extern const char kFolder[];     // "dossier"
@@ -29,7 +33,7 @@ class WizardDriver {
 public:
     WizardDriver() : dialog(nullptr), processId(0) {}
     // Finds the wizard of the process by its title "Installation : %s".
-    bool Attach(const std::string& title, DWORD processId, DWORD timeoutMs = 60000);
+    bool Attach(const std::string& title, DWORD processId, DWORD timeoutMs = kStartWait);
 
     HWND Dialog() const { return dialog; }
     HWND Page() const { return GetDlgItem(dialog, IDC_PAGE); }
