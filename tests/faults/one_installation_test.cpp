@@ -112,8 +112,8 @@ TEST(OneInstallation, TheFolderOwnerIsCheckedOnEveryAttempt) {
     WizardDriver wizard;
     ASSERT_TRUE(wizard.Attach("Installation : Proprio_A", process.Id()));
     ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
-    ExpectFailureWithReason(wizard, "On ne peut pas créer le programme de désinstallation :\n" +
-                                        dir + "\\uninst.exe");
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureWithReason(wizard, "On ne peut pas créer le programme de désinstallation :\n" +
+                                        dir + "\\uninst.exe"));
     ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(IDC_NEXT); }));
 
     ASSERT_TRUE(RemoveDirectoryA((dir + "\\uninst.exe").c_str()));
@@ -127,12 +127,12 @@ TEST(OneInstallation, TheFolderOwnerIsCheckedOnEveryAttempt) {
     ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
     EXPECT_EQ(OtherApplication(dir), text);
     EXPECT_EQ(kSummary, wizard.PageName());
-    QuitWithYes(wizard, &process);
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
     EXPECT_TRUE(ReadWholeFile(dir + "\\uninst.exe", &after) && after == before);
     EXPECT_EQ("\"" + dir + "\\uninst.exe\"", UninstallText("Proprio_B", "UninstallString"));
     EXPECT_FALSE(UninstallKeyExists("Proprio_A"));
 
-    RemoveAll(dir + "\\uninst.exe", "Proprio B");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Proprio B"));
     EXPECT_FALSE(FileExists(dir + "\\b.exe"));
     EXPECT_FALSE(UninstallKeyExists("Proprio_B"));
     RemoveUninstallKey("Proprio_A");
@@ -172,11 +172,11 @@ TEST(OneInstallation, ASecondFolderIsRefusedWhileTheApplicationIsInstalled) {
         ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
         EXPECT_EQ(InstalledElsewhere("Une Seule 1.0", installed), text);
         EXPECT_EQ(kSummary, wizard.PageName());
-        QuitWithYes(wizard, &process);
+        ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
         EXPECT_FALSE(FolderExists(elsewhere));
     }
     EXPECT_EQ("\"" + installed + "\\uninst.exe\"", UninstallText("Une_Seule", "UninstallString"));
-    RemoveAll(installed + "\\uninst.exe", "Une Seule 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(installed + "\\uninst.exe", "Une Seule 1.0"));
     EXPECT_FALSE(FolderExists(installed));
     EXPECT_FALSE(UninstallKeyExists("Une_Seule"));
 }
@@ -192,7 +192,7 @@ TEST(OneInstallation, TheUninstallerDeletesOnlyTheKeyThatNamesIt) {
     const std::string otherCommand = "\"" + (target / "Autre") + "\\uninst.exe\"";
     ASSERT_TRUE(SetUninstallString("Clef_Autre", otherCommand));
 
-    RemoveAll(dir + "\\uninst.exe", "Clef 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Clef 1.0"));
     EXPECT_FALSE(FolderExists(dir));
     EXPECT_EQ(otherCommand, UninstallText("Clef_Autre", "UninstallString"));
     RemoveUninstallKey("Clef_Autre");
@@ -224,7 +224,7 @@ TEST(OneInstallation, OnlyTheRegisteredLogsOwnPlacesAreCarried) {
     std::vector<std::string> rows = EmbeddedLogItems(dir + "\\uninst.exe");
     EXPECT_EQ(std::vector<std::string>{"F " + dir + "\\p.exe"}, rows);
 
-    RemoveAll(dir + "\\uninst.exe", "Porte 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Porte 1.0"));
     EXPECT_TRUE(FileExists(victim));
     EXPECT_TRUE(FolderExists(target.Path()));
     RemoveUninstallKey("Porte_Ouverte");
@@ -257,13 +257,13 @@ TEST(OneInstallation, TheFoldersItMadeGoWithItAndNoOthers) {
         ASSERT_TRUE(wizard.NextTo(kTasks));
         ASSERT_TRUE(wizard.NextTo(kSummary));
         ASSERT_TRUE(wizard.Next());
-        FinishOnSuccess(wizard, &process);
+        ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
     }
     std::vector<std::string> rows = EmbeddedLogItems(dir + "\\uninst.exe");
     for (const std::string& folder : {top, dir, menu, menu + "\\Gamma", programs, programs + "\\Gamma"})
         EXPECT_TRUE(Contains(rows, "D " + folder)) << folder;
     EXPECT_FALSE(Contains(rows, "D " + target.Path()));
-    RemoveAll(dir + "\\uninst.exe", "Gamma 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Gamma 1.0"));
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(top); }, 60000));
     EXPECT_FALSE(FolderExists(programs));
     EXPECT_FALSE(FolderExists(menu));
@@ -276,7 +276,7 @@ TEST(OneInstallation, TheFoldersItMadeGoWithItAndNoOthers) {
     ASSERT_EQ("", InstallThroughWizard(kept, mine, {PatternBytes(800, 14)}, games));
     EXPECT_EQ(std::vector<std::string>{"F " + games + "\\jeu.exe"},
               EmbeddedLogItems(games + "\\uninst.exe"));
-    RemoveAll(games + "\\uninst.exe", "Jeux 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(games + "\\uninst.exe", "Jeux 1.0"));
     EXPECT_TRUE(FolderExists(games));
     EXPECT_TRUE(FolderContents(games).empty());
     RemoveUninstallKey("Editeur_Gamma");
@@ -301,7 +301,7 @@ TEST(OneInstallation, AFolderInALoggedFilesPlaceKeepsItsAttributes) {
     const DWORD before = Attributes(notes);
     ASSERT_TRUE(before & FILE_ATTRIBUTE_HIDDEN);
 
-    RemoveAll(dir + "\\uninst.exe", "Notes 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Notes 1.0"));
     EXPECT_FALSE(FileExists(dir + "\\n.exe"));
     std::string mine;
     EXPECT_TRUE(ReadWholeFile(notes + "\\mien.txt", &mine) && mine == "à moi");
@@ -322,7 +322,7 @@ TEST(OneInstallation, ATrailingBackslashIsNotDoubled) {
     EXPECT_EQ(dir, UninstallText("Barre_Finale", "InstallLocation"));
     EXPECT_EQ(std::vector<std::string>({"D " + dir, "F " + dir + "\\b.exe"}),
               EmbeddedLogItems(dir + "\\uninst.exe"));
-    RemoveAll(dir + "\\uninst.exe", "Barre 1.0");
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Barre 1.0"));
     EXPECT_FALSE(FolderExists(dir));
     EXPECT_FALSE(UninstallKeyExists("Barre_Finale"));
 }

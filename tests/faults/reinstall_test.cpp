@@ -86,7 +86,7 @@ TEST(Reinstall, AnotherApplicationsFolderIsRefusedBeforeCopying) {
         EXPECT_EQ(kSummary, wizard.PageName());
         EXPECT_FALSE(FileExists(dir + "\\second.exe"));
     }
-    QuitWithYes(wizard, &process);
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
     std::string after;
     EXPECT_TRUE(ReadWholeFile(installed + "\\uninst.exe", &after) && after == before);
     EXPECT_FALSE(UninstallKeyExists("Seconde_Appli"));

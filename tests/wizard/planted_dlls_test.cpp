@@ -228,7 +228,7 @@ protected:
         ASSERT_NE(nullptr, browser);
         PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
-        InstallWithAllShortcuts(wizard);
+        ASSERT_NO_FATAL_FAILURE(InstallWithAllShortcuts(wizard));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(wizard.Next());  // "Fermer"
         ASSERT_TRUE(process.WaitForExit());
@@ -238,7 +238,7 @@ protected:
     void Uninstall(const std::string& uninstaller) {
         SetupProcess process(uninstaller);
         programs.push_back(process.Id());
-        RemoveWithYes(kDisplayName, &process);
+        ASSERT_NO_FATAL_FAILURE(RemoveWithYes(kDisplayName, &process));
         if (HasFatalFailure()) return;
         // The batch file that removes uninst.exe once it ended.
         EXPECT_TRUE(WaitUntil([&] { return !FileExists(uninstaller); }, 60000));

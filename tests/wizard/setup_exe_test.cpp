@@ -96,7 +96,7 @@ TEST(SetupExe, WithoutDescriptionFourPagesAndTheQuestion) {
     EXPECT_EQ("C:\\Tapé à la main", wizard.Text(IDC_FOLDER));
     ASSERT_TRUE(wizard.BackTo(kWelcome));
     EXPECT_FALSE(wizard.ButtonVisible(IDC_BACK));
-    QuitWithYes(wizard, &process);
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
 }
 
 TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
@@ -116,7 +116,7 @@ TEST(SetupExe, DescriptionGivesSixPagesWithItsNames) {
                   "   Raccourcis menu programme.\r\n",
               wizard.Text(IDC_SUMMARY));
     ASSERT_TRUE(wizard.BackTo(kTasks));
-    QuitWithYes(wizard, &process);
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
 }
 
 // An empty folder and an empty group name are refused with their messages; the summary
@@ -143,7 +143,7 @@ TEST(SetupExe, EmptyFolderOrGroupKeepsTheSummary) {
         }
         ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnInstall(wizard, c.message));
         EXPECT_FALSE(FolderExists(folder / "Vide"));
-        QuitWithYes(wizard, &process);
+        ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
     }
 }
 
@@ -199,7 +199,7 @@ TEST(SetupExe, UnusableFolderOrGroupIsRefusedAndTheTextKept) {
     }
     EXPECT_FALSE(FolderExists(good));
     EXPECT_FALSE(FolderExists(folder / "Appli"));  // "Appli" is relative to setup.exe's folder
-    QuitWithYes(wizard, &process);
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
 }
 
 void PressKey(HWND window, WPARAM key) {
@@ -316,7 +316,7 @@ TEST(SetupExe, TheKeyboardAloneReachesEveryControl) {
     EXPECT_FALSE(wizard.Checked(IDC_START_MENU));
     SendKey(VK_SPACE, false);
     EXPECT_TRUE(WaitUntil([&] { return wizard.Checked(IDC_START_MENU); }));
-    QuitWithYes(wizard, &process);
+    ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
 }
 
 }  // namespace

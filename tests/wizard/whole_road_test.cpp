@@ -101,7 +101,7 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
         ASSERT_TRUE(wizard.WaitForPage(kWelcome));
         ASSERT_TRUE(wizard.NextTo(kFolder));
         EXPECT_EQ(installDir, wizard.Text(IDC_FOLDER));
-        InstallWithAllShortcuts(wizard);
+        ASSERT_NO_FATAL_FAILURE(InstallWithAllShortcuts(wizard));
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ("Fermer", wizard.ButtonText(IDC_NEXT));
         ASSERT_TRUE(wizard.Next());
@@ -135,7 +135,7 @@ TEST_F(WholeRoad, InstallThenUninstallLeavesNothing) {
     }
 
     SetupProcess uninstall(uninstaller);
-    RemoveWithYes(kDisplayName, &uninstall);
+    ASSERT_NO_FATAL_FAILURE(RemoveWithYes(kDisplayName, &uninstall));
     ASSERT_FALSE(HasFatalFailure());
 
     // uninst.exe and its folder go last, by the batch file that runs after it ended.
