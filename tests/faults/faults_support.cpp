@@ -167,7 +167,8 @@ UninstallRun RunUninstaller(const std::string& uninstaller) {
     UninstallRun run;
     SetupProcess process(uninstaller);
     if (!process.Started()) return run;
-    for (;;) {
+    const size_t kMostBoxes = 20;  // a sound run shows two or three
+    while (run.boxes.size() < kMostBoxes) {
         HWND box = nullptr;
         WaitUntil([&] {
             box = WaitForProcessDialog(process.Id(), 0);

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,6 +20,10 @@ TempFolder::TempFolder() {
         if (CreateDirectoryA(name.str().c_str(), nullptr)) {
             path = name.str();
             return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {  // no temporary folder to work in
+            std::fprintf(stderr, "cannot create a folder in %s (error %lu)\n", base, GetLastError());
+            std::abort();
         }
     }
 }

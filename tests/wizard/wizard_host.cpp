@@ -2,11 +2,17 @@
 // the same driver it uses for another process.
 #include "wizard_host.h"
 
+#include <gtest/gtest.h>
+
 #include "common/text.h"
 #include "model/globals.h"
 #include "model/setup_object.h"
 #include "model/wizard_ids.h"
 #include "wizard/wizard.h"
+
+namespace {
+const DWORD kEndWait = 120000;  // for a wizard told to quit to end, on a busy machine
+}  // namespace
 
 std::string WizardTitle(const char* appName) {
     char title[kPathSize];
@@ -56,11 +62,18 @@ INT_PTR WizardHost::WaitForResult(DWORD timeoutMs) {
 WizardHost::~WizardHost() {
     // A test that stopped half-way may leave a question open: answer No, then end the
     // dialog without its question.
-    while (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0) {
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0 && GetTickCount() - start < kEndWait) {
         driver.AnswerMessageBox(IDNO, nullptr, 200);
         g_installFinished = 1;
         driver.SendCommand(IDCANCEL);
         WaitForSingleObject(ended, 500);
+    }
+    if (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0) {
+        // A wizard that does not end is left to the process's end, said here.
+        ADD_FAILURE() << "the wizard's thread did not end within " << kEndWait / 1000 << " s";
+        thread.detach();
+        return;
     }
     thread.join();
     CloseHandle(ended);
