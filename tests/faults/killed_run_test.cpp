@@ -230,7 +230,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(QuitWithYes(wizard, &process));
     }
 
-    std::vector<KillPoint> Points() const {
+    // Points of the copy: the data folder, files spread over it, the user's file kept aside.
+    std::vector<KillPoint> CopyPoints() const {
         std::vector<KillPoint> points;
         points.push_back({"dossier créé", [this] { return FolderExists(dir + "\\données"); }});
         // Evenly spread, and two more between them.
@@ -244,6 +245,12 @@ protected:
             return FileSize(dir + "\\lisez-moi.txt") != sizeof kUserText - 1;
         }});
         points.push_back({"dernier fichier", [this] { return FileExists(DataPath(kDataFiles - 1)); }});
+        return points;
+    }
+
+    // Points after the copy: the shortcuts replaced, uninst.exe staged and placed, the key.
+    std::vector<KillPoint> FinishPoints() const {
+        std::vector<KillPoint> points;
         for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS}) {
             const std::string folder = ShellFolder(csidl) + (csidl == CSIDL_COMMON_DESKTOPDIRECTORY ? "" : "\\" + std::string(kAppName));
             points.push_back({"raccourci remplacé dans " + folder, [folder] { return AnyFile(folder + "\\~k*.tmp"); }});
@@ -254,32 +261,43 @@ protected:
         return points;
     }
 
+    // Each kill taken back by the next start; then the earlier installation is whole: its
+    // uninstaller removes it, and the user's file stays.
+    void KillAtEachAndRemove(const std::vector<KillPoint>& points) {
+        for (const KillPoint& point : points) {
+            SCOPED_TRACE(point.name);
+            ASSERT_NO_FATAL_FAILURE(RunAndKill(point));
+            ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
+            ASSERT_EQ(before, FolderContents(target.Path())) << point.name;
+            ASSERT_EQ(keyBefore, KeyValues()) << point.name;
+            ASSERT_EQ(shortcutsBefore, Shortcuts()) << point.name;
+            EXPECT_EQ(0, Journals());
+        }
+        UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+        EXPECT_EQ(ExpectedBoxes(kFirstName), removal.boxes);
+        EXPECT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
+        EXPECT_EQ((std::map<std::string, std::string>{{dir, "<folder>"}, {dir + "\\lisez-moi.txt", kUserText}}),
+                  FolderContents(target.Path()));
+        EXPECT_EQ(1u, Shortcuts().size()) << "only the desktop shortcut's name, read as absent";
+        EXPECT_FALSE(UninstallKeyExists(kAppName));
+        EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    }
+
     TempFolder first, second, target;
     const std::string dir = target / "Mes Documents";
     std::map<std::string, std::string> before, keyBefore, shortcutsBefore;
 };
 
-TEST_F(KilledRun, EveryKillIsTakenBackOnTheNextStart) {
-    const std::vector<KillPoint> points = Points();
-    ASSERT_GE(points.size(), 20u);
-    for (const KillPoint& point : points) {
-        SCOPED_TRACE(point.name);
-        ASSERT_NO_FATAL_FAILURE(RunAndKill(point));
-        ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
-        ASSERT_EQ(before, FolderContents(target.Path())) << point.name;
-        ASSERT_EQ(keyBefore, KeyValues()) << point.name;
-        ASSERT_EQ(shortcutsBefore, Shortcuts()) << point.name;
-        EXPECT_EQ(0, Journals());
-    }
-    // The earlier installation is whole: its uninstaller removes it, the user's file stays.
-    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
-    EXPECT_EQ(ExpectedBoxes(kFirstName), removal.boxes);
-    EXPECT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
-    EXPECT_EQ((std::map<std::string, std::string>{{dir, "<folder>"}, {dir + "\\lisez-moi.txt", kUserText}}),
-              FolderContents(target.Path()));
-    EXPECT_EQ(1u, Shortcuts().size()) << "only the desktop shortcut's name, read as absent";
-    EXPECT_FALSE(UninstallKeyExists(kAppName));
-    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+TEST_F(KilledRun, EveryKillDuringTheCopyIsTakenBackOnTheNextStart) {
+    const std::vector<KillPoint> points = CopyPoints();
+    ASSERT_EQ(15u, points.size());
+    KillAtEachAndRemove(points);
+}
+
+TEST_F(KilledRun, EveryKillAfterTheCopyIsTakenBackOnTheNextStart) {
+    const std::vector<KillPoint> points = FinishPoints();
+    ASSERT_EQ(5u, points.size());
+    KillAtEachAndRemove(points);
 }
 
 // An uninstaller killed while it deletes the files is run again and finishes: the key and
