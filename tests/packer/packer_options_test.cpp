@@ -20,13 +20,15 @@ namespace {
 // Two files, no warning: line 12 "File = app.exe", line 13 the read-me.
 const std::string kCleanProject = std::string(kProjectHead) +
                                   "File = app.exe\nFile = lisez-moi.txt | Documentation\n";
-// The same, and a folder with a file systems leave behind (line 14).
+// The same, and a folder (line 14) with a file systems leave behind and a repository's .git.
 const std::string kWarnedProject = kCleanProject + "Folder = extra | Extra\n";
 
 class PackerCommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateDirectoryA((folder / "extra").c_str(), nullptr);
+        CreateDirectoryA((folder / "extra\\.git").c_str(), nullptr);
+        ASSERT_TRUE(WriteWholeFile(folder / "extra\\.git\\HEAD", "ref: refs/heads/main"));
         ASSERT_TRUE(WriteWholeFile(folder / "app.exe", "MZ program"));
         ASSERT_TRUE(WriteWholeFile(folder / "lisez-moi.txt", "Bonjour\r\n"));
         ASSERT_TRUE(WriteWholeFile(folder / "extra\\Thumbs.db", "vignettes"));
@@ -114,11 +116,13 @@ TEST_F(PackerCommandLine, OptionsExitStatusesAndStreams) {
     }
 }
 
-// -v lists the destinations before the summary, one a line, in table order.
+// -v lists the destinations before the summary, one a line, in table order, after what was
+// left out.
 TEST_F(PackerCommandLine, VerboseListsEachDestinationInTableOrder) {
     PackerRun run = RunPackerIn(folder.Path(), {"-v", "warned.txt", "setup.exe"});
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_EQ(0u, run.out.find("app.exe\nDocumentation\\lisez-moi.txt\nExtra\\Thumbs.db\nsetup.exe: 3 files"))
+    EXPECT_EQ(0u, run.out.find("packer: left out 1 version-control folder (.git, .svn, .hg, CVS)\n"
+                               "app.exe\nDocumentation\\lisez-moi.txt\nExtra\\Thumbs.db\nsetup.exe: 3 files"))
         << run.out;
 }
 
