@@ -1,22 +1,19 @@
 // Reading the packer's arguments into the options of one run.
 #include "command_line.h"
 
-#include <cstring>
-
 const char kUsage[] = "usage: packer [OPTION]... PROJECT-FILE OUTPUT-SETUP.EXE\n";
 
 namespace {
 
 const char kOptionsHelp[] =
     "Options:\n"
-    "  -D KEY=VALUE               set a project-file key for this run, replacing the file's\n"
-    "                             line (File, Folder, Exclude: one more line); repeatable\n"
-    "  -v, --verbose              list each destination as it is packed\n"
-    "  -q, --quiet                print nothing but errors\n"
-    "  -Werror, --warnings-as-errors  refuse to write the setup when there is a warning\n"
-    "  -h, --help                 show this help and exit\n"
-    "  -V, --version              show the packer's name and version and exit\n"
-    "  --                         end of the options: what follows are file names\n";
+    "  -D KEY=VALUE                   set a key for this run (File, Folder, Exclude: one line more)\n"
+    "  -v, --verbose                  list each destination as it is packed\n"
+    "  -q, --quiet                    print nothing but errors\n"
+    "  -Werror, --warnings-as-errors  any warning refuses the setup (for build servers)\n"
+    "  -h, --help                     show this help\n"
+    "  -V, --version                  show the packer's name and version\n"
+    "  --                             end of the options: what follows are file names\n";
 
 bool IsOneOf(const std::string& argument, const char* shortName, const char* longName) {
     return argument == shortName || argument == longName;
@@ -44,6 +41,7 @@ CommandLine Refused(const std::string& problem) {
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             std::string (*toUtf8)(const std::string&)) {
     CommandLine command;
+    if (arguments.empty()) return command;  // the usage alone
     PackerOptions& options = command.options;
     std::vector<std::string> files;
     bool quiet = false, verbose = false, optionsEnded = false;
@@ -86,9 +84,6 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     }
     if (!refusal.empty()) return Refused(refusal);
     if (quiet && verbose) return Refused("-q and -v cannot be used together");
-    if (files.empty() && options.overrides.empty() && !quiet && !verbose &&
-        !options.warningsAreErrors)
-        return command;  // no arguments at all: the usage alone
     if (files.size() != 2)
         return Refused("expected a project file and an output file, got " +
                        std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"));

@@ -391,23 +391,23 @@ std::vector<std::string> SplitLines(const std::string& body) {
 }  // namespace
 
 const char kProjectKeysHelp[] =
-    "  AppName = NAME             shortcut name, uninstall key, the wizard's title\n"
-    "  DisplayName = TEXT         name in the list of installed programs and on the pages\n"
-    "  BaseFolder = {pf}|{sys}|{win}|{app}|C:\\...  folder that holds the SubFolder\n"
-    "  SubFolder = FOLDER         installation folder below BaseFolder (the folder page)\n"
-    "  GroupName = FOLDER         Start-menu group (the Start-menu page)\n"
-    "  FolderEditable = yes|no    the folder page lets the user change the folder\n"
-    "  NoShortcuts = yes|no       no shortcuts: no Start-menu page, no desktop-icon page\n"
-    "  GroupEditable = yes|no     the Start-menu page lets the user change the group\n"
-    "  ShowMenuChoices = yes|no   the Start-menu page shows its two shortcut check boxes\n"
-    "  SpareOption = yes|no       stored in the setup; no page shows it\n"
-    "  ClosingString = TEXT       written at the end of the uninstall log; never shown\n"
-    "  Version = 1.2.3.4          optional: the setup file's version\n"
-    "  Publisher = TEXT           optional: the setup file's company name\n"
-    "  Copyright = TEXT           optional: the setup file's copyright\n"
-    "  File = SOURCE [| FOLDER]   one file, into a sub-folder of the installation; repeatable\n"
-    "  Folder = SOURCE [| FOLDER] every file below a folder; repeatable\n"
-    "  Exclude = PATTERN          leaves out of every Folder what matches (* ?); repeatable\n";
+    "  AppName = NAME                 the wizard's title, the shortcuts' name, the uninstall key\n"
+    "  DisplayName = TEXT             the pages' texts, the list of installed programs\n"
+    "  BaseFolder = {pf}|{sys}|{win}|{app}|C:\\... folder that holds SubFolder\n"
+    "  SubFolder = FOLDER             the folder the folder page proposes, below BaseFolder\n"
+    "  GroupName = FOLDER             the Start-menu group the Start-menu page proposes\n"
+    "  FolderEditable = yes|no        the folder page lets the user change the folder\n"
+    "  NoShortcuts = yes|no           yes: no Start-menu page, no desktop-icon page, no shortcut\n"
+    "  GroupEditable = yes|no         the Start-menu page lets the user change the group\n"
+    "  ShowMenuChoices = yes|no       the Start-menu page shows its two shortcut check boxes\n"
+    "  SpareOption = yes|no           stored in the setup; nothing shows it\n"
+    "  ClosingString = TEXT           last record of the uninstall log; never shown\n"
+    "  Version = 1.2.3.4              optional: the setup file's version\n"
+    "  Publisher = TEXT               optional: the setup file's company name\n"
+    "  Copyright = TEXT               optional: the setup file's copyright\n"
+    "  File = SOURCE [| SUB-FOLDER]   one file; repeatable\n"
+    "  Folder = SOURCE [| SUB-FOLDER] every file below a folder; repeatable\n"
+    "  Exclude = PATTERN              leaves what matches (* ?) out of every Folder; repeatable\n";
 
 PackProject ParseProjectText(const std::string& text, const std::string& name,
                              const std::vector<KeyOverride>& overrides) {
