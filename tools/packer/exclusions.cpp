@@ -39,7 +39,6 @@ Exclusions::Exclusions(const std::vector<ExcludeLine>& lines) {
 }
 
 bool Exclusions::Excludes(const std::string& path, const std::string& name) {
-    if (patterns.empty()) return false;
     const std::vector<std::string> pathParts = SplitAtSlashes(FoldCase(path));
     const std::string foldedName = FoldCase(name);
     for (Pattern& pattern : patterns) {

@@ -170,7 +170,9 @@ void Collector::AddFolderFiles(const std::string& source, const std::vector<std:
     for (const std::string& name : names) {
         std::string installed;
         const bool named = InstalledNameOf(name, &installed);
-        if (named && exclusions.Excludes(JoinBelow(below, installed), installed)) continue;
+        if (named && !exclusions.Empty() &&
+            exclusions.Excludes(JoinBelow(below, installed), installed))
+            continue;
         const std::string path = JoinSourcePath(source, name);
         if (output.known && IdentifyPath(path) == output) continue;
         if (named) WarnOfLeftover(path, installed);
@@ -187,7 +189,7 @@ void Collector::AddSubFolders(const std::string& source, const std::vector<std::
                             Quoted(JoinSourcePath(source, name)) +
                             " has a character with no Windows-1252 form");
         const std::string path = JoinBelow(below, installed);
-        if (exclusions.Excludes(path, installed)) continue;
+        if (!exclusions.Empty() && exclusions.Excludes(path, installed)) continue;
         // A repository's history is no part of the application.
         if (IsVersionControlFolder(installed)) {
             ++notes->versionControlFolders;
