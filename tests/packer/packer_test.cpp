@@ -272,6 +272,8 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"", {"File = locked.txt"}, "proj.txt:13: cannot read the source file", Output::InFolder},
         {"File", {}, "proj.txt: no \"File\" or \"Folder\" line", Output::InFolder},
         {"File", {"Folder = emptydir"}, "no file to pack", Output::InFolder},
+        {"File", {"Folder = docs", "Exclude = *.txt"}, "no file to pack: the listed folders are empty, or all they hold is left out",
+         Output::InFolder},
         {"File", {"File = app.exe | bin", "File = readme.txt"}, "proj.txt:12: shortcuts are enabled but the first file", Output::InFolder},
         {"", {"File = huge.bin"}, "\"" + folder + "/huge.bin\" is 4 GiB or larger", Output::InFolder},
         {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1800000000", Output::InFolder},

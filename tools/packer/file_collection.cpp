@@ -284,7 +284,8 @@ std::vector<PackedFile> CollectFiles(const PackProject& project, const std::stri
     for (uint32_t line = 0; line < project.sources.size(); ++line)
         collector.AddLine(line, projectFolder);
     collector.WarnOfUnusedPatterns();
-    if (listed.empty()) throw PackError("no file to pack: the listed folders are empty");
+    if (listed.empty())
+        throw PackError("no file to pack: the listed folders are empty, or all they hold is left out");
     std::vector<PackedFile> files = DistinctDestinations(std::move(listed), project.sources);
     const bool shortcuts = project.description.Options[kOptionNoShortcuts] == 0;
     if (shortcuts && !files[0].folder.empty())
