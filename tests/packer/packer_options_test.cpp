@@ -88,7 +88,7 @@ TEST_F(PackerCommandLine, OptionsExitStatusesAndStreams) {
         {{"-D", "Version=abc", "proj.txt", "setup.exe"}, 1, "",
          "packer: -D Version=abc: Version must be one to four numbers", false},
         {{"-q", "-DColour=bleu", "proj.txt", "setup.exe"}, 1, "",
-         "packer: -D Colour=bleu: unknown key \"Colour\"", false},
+         "packer: -D Colour=bleu: unknown key; packer --help lists the keys\n", false},
         // Warnings: on standard error, silenced by -q, errors with -Werror.
         {{"warned.txt", "setup.exe"}, 0, "setup.exe: 3 files", kThumbsWarning, true},
         {{"-q", "warned.txt", "setup.exe"}, 0, "", "", true},

@@ -155,9 +155,8 @@ ProjectReader::ProjectReader(const std::string& name, bool utf8,
     std::memset(&project.description, 0, sizeof project.description);
     for (const KeyOverride& override : given) {
         const char* key = KnownKey(Trim(override.key));
-        if (!key)
-            throw PackError(override.where + ": unknown key \"" + override.key +
-                            "\"; packer --help lists the keys");
+        // The option as written names the key, in the terminal's own encoding.
+        if (!key) throw PackError(override.where + ": unknown key; packer --help lists the keys");
         overrides.emplace_back(key, override);
     }
 }
