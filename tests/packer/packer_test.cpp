@@ -249,16 +249,32 @@ std::vector<BadInput> BadInputs(const std::string& folder) {
         {"DisplayName", {"DisplayName ="}, "proj.txt:12: DisplayName is empty", Output::InFolder},
         {"GroupName", {"GroupName = Editeur\\..\\.."}, "proj.txt:12: GroupName has the name \"..\"", Output::InFolder},
         {"GroupName", {"GroupName ="}, "GroupName is empty while shortcuts are enabled", Output::InFolder},
-        {"", {"File = readme.txt", "File = docs\\readme.txt"}, "both install as \"readme.txt\"", Output::InFolder},
-        {"", {"File = readme.txt", "File = extra\\README.TXT"}, "both install as \"README.TXT\"", Output::InFolder},
-        {"", {"File = extra\\docs", "File = readme.txt | docs"}, "installs as \"docs\", where other files need a folder", Output::InFolder},
+        // Two sources, one destination: both lines named.
+        {"", {"File = readme.txt", "File = docs\\readme.txt"},
+         "proj.txt:14: \"" + folder + "/docs/readme.txt\" and \"" + folder + "/readme.txt\" (" + folder + "/proj.txt:13) both install as \"readme.txt\"",
+         Output::InFolder},
+        {"", {"File = readme.txt", "File = extra\\README.TXT"}, "proj.txt:14: \"" + folder + "/extra/README.TXT\" and", Output::InFolder},
+        {"", {"File = readme.txt", "Folder = docs"},
+         "proj.txt:14: \"" + folder + "/docs/readme.txt\" and \"" + folder + "/readme.txt\" (" + folder + "/proj.txt:13) both install as",
+         Output::InFolder},
+        {"", {"File = extra\\docs", "File = readme.txt | docs"},
+         "proj.txt:13: \"" + folder + "/extra/docs\" installs as \"docs\", where other files need a folder, such as \"" +
+         folder + "/readme.txt\" (" + folder + "/proj.txt:14)", Output::InFolder},
+        // What a value must be.
+        {"", {"File = \"readme.txt"}, "proj.txt:13: the double quote that opens the value is not closed", Output::InFolder},
+        {"DisplayName", {"DisplayName = \"Mon Appli"}, "proj.txt:12: the double quote that opens", Output::InFolder},
+        {"", {"Exclude = /"}, "proj.txt:13: Exclude has no pattern", Output::InFolder},
+        {"", {"Exclude = \"\""}, "proj.txt:13: Exclude has no pattern", Output::InFolder},
+        {"", {"appname = Autre"}, "proj.txt:13: \"AppName\" is given twice", Output::InFolder},
         {"", {"File = absent.txt"}, "proj.txt:13: the source file \"" + folder + "/absent.txt\" is missing", Output::InFolder},
         {"", {"File = docs"}, "is a folder; use \"Folder =\"", Output::InFolder},
         {"", {"Folder = nothing | x"}, "proj.txt:13: the source folder \"" + folder + "/nothing\" is missing", Output::InFolder},
         {"", {"File = locked.txt"}, "proj.txt:13: cannot read the source file", Output::InFolder},
         {"File", {}, "proj.txt: no \"File\" or \"Folder\" line", Output::InFolder},
         {"File", {"Folder = emptydir"}, "no file to pack", Output::InFolder},
-        {"File", {"File = app.exe | bin", "File = readme.txt"}, "shortcuts are enabled but the first file", Output::InFolder},
+        {"File", {"Folder = docs", "Exclude = *.txt"}, "no file to pack: the listed folders are empty, or all they hold is left out",
+         Output::InFolder},
+        {"File", {"File = app.exe | bin", "File = readme.txt"}, "proj.txt:12: shortcuts are enabled but the first file", Output::InFolder},
         {"", {"File = huge.bin"}, "\"" + folder + "/huge.bin\" is 4 GiB or larger", Output::InFolder},
         {"", {"File = big1.bin", "File = big2.bin | x"}, "a 32-bit setup program can load at most 1800000000", Output::InFolder},
         {"File", {"File = empty.exe"}, "every file is empty", Output::InFolder},
@@ -488,9 +504,9 @@ TEST(Packer, ReadsLoneCarriageReturnsAndComposesAccents) {
 TEST(Packer, WrongArgumentsShowTheUsage) {
     std::string message;
     EXPECT_EQ(2, RunNativeProgram({NativePath(ProgramFolder() + "\\packer"), "only-one"}, &message));
-    EXPECT_NE(std::string::npos, message.find("usage: packer PROJECT-FILE OUTPUT-SETUP.EXE"));
+    EXPECT_NE(std::string::npos, message.find("usage: packer [OPTION]... PROJECT-FILE OUTPUT-SETUP.EXE"));
     EXPECT_EQ(2, RunProgram("\"" + ProgramFolder() + "\\packer.exe\" only-one", &message));
-    EXPECT_NE(std::string::npos, message.find("usage: packer PROJECT-FILE OUTPUT-SETUP.EXE"));
+    EXPECT_NE(std::string::npos, message.find("usage: packer [OPTION]... PROJECT-FILE OUTPUT-SETUP.EXE"));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "destination_rules.h"
+#include "exclusions.h"
 #include "file_system.h"
 #include "resource_names.h"
 
@@ -60,28 +61,54 @@ void CheckUninstallerPlace(const PackedFile& file, const std::string& where) {
     const bool asFile = file.folder.empty() && IsUninstallerName(file.name);
     if (!asFile && !(!file.folder.empty() && IsUninstallerName(top))) return;
     throw PackError(where + ": " + Quoted(file.source) + " would install as " +
-                    QuotedDestination(JoinDestination(file.folder, file.name)) +
+                    QuotedDestination(DestinationOf(file)) +
                     " in the installation folder, where the setup writes its uninstaller as " +
                     Quoted(kUninstallerFileName) + "; rename it or put it in another sub-folder");
 }
 
 class Collector {
 public:
-    Collector(std::vector<PackedFile>* files, const std::string& output)
-        : files(files), output(IdentifyPath(output)) {}
-    void AddFile(const std::string& source, const std::string& folder, const std::string& where);
-    void AddFolder(const std::string& source, const std::string& folder, const std::string& where);
+    Collector(const PackProject& project, std::vector<PackedFile>* files,
+              const std::string& output, CollectionNotes* notes)
+        : sources(project.sources), files(files), output(IdentifyPath(output)), notes(notes),
+          exclusions(project.excludes) {}
+    void AddLine(uint32_t index, const std::string& projectFolder);
+    void WarnOfUnusedPatterns();
 
 private:
-    void AddFolderEntries(const std::string& source, const std::string& folder,
-                          const std::string& where);
+    const std::string& Where() const { return sources[line].where; }
+    void AddFile(const std::string& source, const std::string& folder);
+    void AddFolder(const std::string& source, const std::string& folder, const std::string& below);
+    void AddFolderFiles(const std::string& source, const std::vector<std::string>& names,
+                        const std::string& folder, const std::string& below);
+    void AddSubFolders(const std::string& source, const std::vector<std::string>& names,
+                       const std::string& folder, const std::string& below);
+    void WarnOfLeftover(const std::string& source, const std::string& name);
+
+    const std::vector<SourceLine>& sources;
     std::vector<PackedFile>* files;
     FileIdentity output;
+    CollectionNotes* notes;
+    Exclusions exclusions;
+    uint32_t line = 0;                      // the line being expanded
     std::vector<FileIdentity> openFolders;  // the folder being listed and those above it
 };
 
-void Collector::AddFile(const std::string& source, const std::string& folder,
-                        const std::string& where) {
+void Collector::AddLine(uint32_t index, const std::string& projectFolder) {
+    line = index;
+    const SourceLine& source = sources[index];
+    const std::string path = IsAbsolutePath(source.source)
+                                 ? source.source
+                                 : JoinSourcePath(projectFolder, source.source);
+    CheckDestination("sub-folder", source.destination, true, Where());
+    if (source.wholeFolder)
+        AddFolder(path, source.destination, "");
+    else
+        AddFile(path, source.destination);
+}
+
+void Collector::AddFile(const std::string& source, const std::string& folder) {
+    const std::string& where = Where();
     PathInfo info = InspectPath(source);
     if (info.isLinkLoop)
         throw PackError(where + ": the source file " + Quoted(source) + " is a loop of links");
@@ -97,7 +124,7 @@ void Collector::AddFile(const std::string& source, const std::string& folder,
     SourceFile readable;
     if (!readable.Open(source))
         throw PackError(where + ": cannot read the source file " + Quoted(source));
-    PackedFile file{source, "", folder, static_cast<uint32_t>(info.size)};
+    PackedFile file{source, "", folder, static_cast<uint32_t>(info.size), line};
     if (!InstalledNameOf(LastPathPart(source), &file.name))
         throw PackError(where + ": the file name of " + Quoted(source) +
                         " has a character with no Windows-1252 form");
@@ -106,14 +133,15 @@ void Collector::AddFile(const std::string& source, const std::string& folder,
     std::string tooLong = CheckDestinationLength(file.folder, file.name);
     if (!tooLong.empty())
         throw PackError(where + ": " + Quoted(source) + " would install as " +
-                        QuotedDestination(JoinDestination(file.folder, file.name)) + ", " +
-                        tooLong);
+                        QuotedDestination(DestinationOf(file)) + ", " + tooLong);
     CheckUninstallerPlace(file, where);
     files->push_back(file);
 }
 
+// `below` is the folder's path below the "Folder" line's own, in installed names.
 void Collector::AddFolder(const std::string& source, const std::string& folder,
-                          const std::string& where) {
+                          const std::string& below) {
+    const std::string& where = Where();
     PathInfo info = InspectPath(source);
     if (info.isLinkLoop)
         throw PackError(where + ": the source folder " + Quoted(source) + " is a loop of links");
@@ -125,50 +153,114 @@ void Collector::AddFolder(const std::string& source, const std::string& folder,
         throw PackError(where + ": the folder " + Quoted(source) +
                         " leads back to a folder that contains it: a loop of links");
     openFolders.push_back(identity);
-    AddFolderEntries(source, folder, where);
+    std::vector<std::string> names, subfolders;
+    ListFolder(source, &names, &subfolders, where);
+    AddFolderFiles(source, names, folder, below);
+    AddSubFolders(source, subfolders, folder, below);
     openFolders.pop_back();
 }
 
+std::string JoinBelow(const std::string& below, const std::string& name) {
+    return below.empty() ? name : below + "/" + name;
+}
+
 // The output of an earlier run, found among the files, is not packed into the next one.
-void Collector::AddFolderEntries(const std::string& source, const std::string& folder,
-                                 const std::string& where) {
-    std::vector<std::string> names, subfolders;
-    ListFolder(source, &names, &subfolders, where);
+void Collector::AddFolderFiles(const std::string& source, const std::vector<std::string>& names,
+                               const std::string& folder, const std::string& below) {
     for (const std::string& name : names) {
+        std::string installed;
+        const bool named = InstalledNameOf(name, &installed);
+        if (named && !exclusions.Empty() &&
+            exclusions.Excludes(JoinBelow(below, installed), installed))
+            continue;
         const std::string path = JoinSourcePath(source, name);
         if (output.known && IdentifyPath(path) == output) continue;
-        AddFile(path, folder, where);
-    }
-    for (const std::string& name : subfolders) {
-        std::string installed;
-        if (!InstalledNameOf(name, &installed))
-            throw PackError(where + ": the folder name of " + Quoted(JoinSourcePath(source, name)) +
-                            " has a character with no Windows-1252 form");
-        AddFolder(JoinSourcePath(source, name), JoinDestination(folder, installed), where);
+        if (named) WarnOfLeftover(path, installed);
+        AddFile(path, folder);
     }
 }
 
-// Two files with one destination, or a file where another needs a folder, cannot both be
-// installed: the later one would overwrite or fail. Names compare as Windows compares them.
-void CheckDestinationsDistinct(const std::vector<PackedFile>& files) {
-    std::map<std::string, const PackedFile*> byPath;
-    std::set<std::string> folders;
-    for (const PackedFile& file : files) {
-        std::string path = FoldCase(JoinDestination(file.folder, file.name));
-        auto earlier = byPath.emplace(path, &file);
-        if (!earlier.second)
-            throw PackError(Quoted(file.source) + " and " + Quoted(earlier.first->second->source) +
-                            " both install as " +
-                            QuotedDestination(JoinDestination(file.folder, file.name)));
-        for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
-            folders.insert(path.substr(0, cut));
+void Collector::AddSubFolders(const std::string& source, const std::vector<std::string>& names,
+                              const std::string& folder, const std::string& below) {
+    for (const std::string& name : names) {
+        std::string installed;
+        if (!InstalledNameOf(name, &installed))
+            throw PackError(Where() + ": the folder name of " +
+                            Quoted(JoinSourcePath(source, name)) +
+                            " has a character with no Windows-1252 form");
+        const std::string path = JoinBelow(below, installed);
+        if (!exclusions.Empty() && exclusions.Excludes(path, installed)) continue;
+        // A repository's history is no part of the application.
+        if (IsVersionControlFolder(installed)) {
+            ++notes->versionControlFolders;
+            continue;
+        }
+        AddFolder(JoinSourcePath(source, name), JoinDestination(folder, installed), path);
     }
-    for (const auto& entry : byPath)
-        if (folders.count(entry.first))
-            throw PackError(Quoted(entry.second->source) + " installs as " +
-                            QuotedDestination(JoinDestination(entry.second->folder,
-                                                              entry.second->name)) +
-                            ", where other files need a folder");
+}
+
+void Collector::WarnOfLeftover(const std::string& source, const std::string& name) {
+    const std::string pattern = LeftoverPattern(name);
+    if (pattern.empty()) return;
+    notes->warnings.push_back(
+        {Where(), Quoted(source) + " is a file that systems or editors leave behind; it is "
+                  "packed unless \"Exclude = " + ShownText(pattern) + "\" leaves it out"});
+}
+
+void Collector::WarnOfUnusedPatterns() {
+    for (const ExcludeLine* unused : exclusions.Unused())
+        notes->warnings.push_back(
+            {unused->where, "Exclude " + QuotedDestination(unused->pattern) + " leaves nothing out"});
+}
+
+// The one of two files with one destination that stays: a file a "File" line names, found
+// again by a "Folder" line, is the same file, installed once where "File" puts it. Any other
+// pair cannot both be installed: the later one would overwrite the earlier.
+size_t KeptOfTwo(const std::vector<PackedFile>& files, const std::vector<SourceLine>& lines,
+                 size_t earlier, size_t later) {
+    const PackedFile& a = files[earlier];
+    const PackedFile& b = files[later];
+    const bool aListed = !lines[a.line].wholeFolder, bListed = !lines[b.line].wholeFolder;
+    if (aListed != bListed && IdentifyPath(a.source) == IdentifyPath(b.source))
+        return aListed ? earlier : later;
+    throw PackError(lines[b.line].where + ": " + Quoted(b.source) + " and " + Quoted(a.source) +
+                    " (" + lines[a.line].where + ") both install as " +
+                    QuotedDestination(DestinationOf(b)));
+}
+
+// Each destination once, and no file where another needs a folder; names compare as
+// Windows compares them. Returns the files without the repeats KeptOfTwo lets go.
+std::vector<PackedFile> DistinctDestinations(std::vector<PackedFile> files,
+                                             const std::vector<SourceLine>& lines) {
+    std::map<std::string, size_t> byPath;
+    std::map<std::string, size_t> folders;  // each with the first file that needs it
+    std::vector<bool> repeated(files.size(), false);
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string path = FoldCase(DestinationOf(files[i]));
+        auto entry = byPath.emplace(path, i);
+        if (!entry.second) {
+            size_t kept = KeptOfTwo(files, lines, entry.first->second, i);
+            repeated[kept == i ? entry.first->second : i] = true;
+            entry.first->second = kept;
+        }
+        for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
+            folders.emplace(path.substr(0, cut), i);
+    }
+    for (const auto& entry : byPath) {
+        auto folder = folders.find(entry.first);
+        if (folder == folders.end()) continue;
+        const PackedFile& file = files[entry.second];
+        const PackedFile& inside = files[folder->second];
+        throw PackError(lines[file.line].where + ": " + Quoted(file.source) + " installs as " +
+                        QuotedDestination(DestinationOf(file)) +
+                        ", where other files need a folder, such as " + Quoted(inside.source) +
+                        " (" + lines[inside.line].where + ")");
+    }
+    std::vector<PackedFile> distinct;
+    distinct.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!repeated[i]) distinct.push_back(std::move(files[i]));
+    return distinct;
 }
 
 void CheckPayloadSize(const std::vector<PackedFile>& files) {
@@ -186,25 +278,23 @@ void CheckPayloadSize(const std::vector<PackedFile>& files) {
 }  // namespace
 
 std::vector<PackedFile> CollectFiles(const PackProject& project, const std::string& projectFolder,
-                                     const std::string& output) {
-    std::vector<PackedFile> files;
-    Collector collector(&files, output);
-    for (const SourceLine& line : project.sources) {
-        const std::string source =
-            IsAbsolutePath(line.source) ? line.source : JoinSourcePath(projectFolder, line.source);
-        CheckDestination("sub-folder", line.destination, true, line.where);
-        if (line.wholeFolder)
-            collector.AddFolder(source, line.destination, line.where);
-        else
-            collector.AddFile(source, line.destination, line.where);
-    }
-    if (files.empty()) throw PackError("no file to pack: the listed folders are empty");
-    CheckDestinationsDistinct(files);
+                                     const std::string& output, CollectionNotes* notes) {
+    std::vector<PackedFile> listed;
+    Collector collector(project, &listed, output, notes);
+    for (uint32_t line = 0; line < project.sources.size(); ++line)
+        collector.AddLine(line, projectFolder);
+    collector.WarnOfUnusedPatterns();
+    if (listed.empty())
+        throw PackError("no file to pack: the listed folders are empty, or all they hold is left out");
+    std::vector<PackedFile> files = DistinctDestinations(std::move(listed), project.sources);
     const bool shortcuts = project.description.Options[kOptionNoShortcuts] == 0;
     if (shortcuts && !files[0].folder.empty())
-        throw PackError("shortcuts are enabled but the first file, " + Quoted(files[0].source) +
+        throw PackError(project.sources[files[0].line].where +
+                        ": shortcuts are enabled but the first file, " + Quoted(files[0].source) +
                         ", installs into the sub-folder " + QuotedDestination(files[0].folder) +
                         "; shortcuts point at a file of the installation folder itself");
     CheckPayloadSize(files);
     return files;
 }
+
+std::string DestinationOf(const PackedFile& file) { return JoinDestination(file.folder, file.name); }

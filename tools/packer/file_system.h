@@ -48,7 +48,7 @@ private:
 };
 
 // The output is built under a temporary name ("pak*.tmp") in the output's folder and
-// renamed over it only when complete; destroyed before that, it deletes itself, and so it
+// renamed over it only when complete (on Linux executable, as a compiler's output is); destroyed before that, it deletes itself, and so it
 // does when the packer is interrupted (Ctrl-C, a termination signal, a closed console).
 class TemporaryOutput {
 public:
@@ -85,6 +85,10 @@ std::string LastPathPart(const std::string& path);
 // A source path as written in the project file (UTF-8 or Windows-1252 text, either slash)
 // in the form this system's file functions take.
 std::string SourcePathFromProject(const std::string& written, bool textIsUtf8);
+
+// An argument of the command line as UTF-8 text: on Linux it is UTF-8 when well-formed,
+// else Windows-1252 (as a project file is read); on Windows the ANSI code page's text.
+std::string ProjectTextFromCommandLine(const std::string& argument);
 
 // A name read from this system's file system as the Windows-1252 name the setup program
 // installs; false when it has no such form.

@@ -137,10 +137,11 @@ bool TemporaryOutput::Create(const std::string& output) {
     if (fd < 0) return false;
     handle = fd;
     path = pattern;
-    // mkstemps makes the file private; a setup is an ordinary file of its folder.
+    // mkstemps makes the file private; a setup is a program of its folder, executable as a
+    // compiler's output is: 0777 less the umask.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0777 & ~mask);
     return true;
 }
 
@@ -215,6 +216,10 @@ std::string SourcePathFromProject(const std::string& written, bool textIsUtf8) {
     for (char& c : path)
         if (c == '\\') c = '/';
     return path;
+}
+
+std::string ProjectTextFromCommandLine(const std::string& argument) {
+    return FirstInvalidUtf8(argument) == std::string::npos ? argument : Windows1252ToUtf8(argument);
 }
 
 bool InstalledNameOf(const std::string& systemName, std::string* windows1252) {

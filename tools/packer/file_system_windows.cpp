@@ -199,6 +199,11 @@ std::string SourcePathFromProject(const std::string& written, bool textIsUtf8) {
     return path;
 }
 
+// The ANSI code page is taken as Windows-1252 here as everywhere in this file.
+std::string ProjectTextFromCommandLine(const std::string& argument) {
+    return Windows1252ToUtf8(argument);
+}
+
 bool InstalledNameOf(const std::string& systemName, std::string* windows1252) {
     *windows1252 = systemName;
     return true;

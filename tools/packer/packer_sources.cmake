@@ -4,9 +4,11 @@ set(PACKER_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PACKER_COMMON ${CMAKE_CURRENT_LIST_DIR}/../../common)
 set(PACKER_CORE_SOURCES
   ${PACKER_DIR}/main.cpp
+  ${PACKER_DIR}/command_line.cpp
   ${PACKER_DIR}/project_file.cpp
   ${PACKER_DIR}/destination_rules.cpp
   ${PACKER_DIR}/file_collection.cpp
+  ${PACKER_DIR}/exclusions.cpp
   ${PACKER_DIR}/file_system.cpp
   ${PACKER_DIR}/text_encoding.cpp
   ${PACKER_DIR}/stub_image.cpp

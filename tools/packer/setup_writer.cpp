@@ -329,11 +329,15 @@ void CheckSetupMemory(const OutputPlan& plan, uint64_t descriptionSize) {
                         "setup program can load at most " + std::to_string(kSetupMemoryCeiling));
 }
 
-std::vector<uint64_t> StreamPayload(const std::vector<PackedFile>& files, ImageOutput* image) {
+std::vector<uint64_t> StreamPayload(const std::vector<PackedFile>& files, ImageOutput* image,
+                                    void (*onFile)(const PackedFile&)) {
     std::vector<uint8_t> buffer(kCopyBufferSize);
     std::vector<uint64_t> digests;
     digests.reserve(files.size());
-    for (const PackedFile& file : files) digests.push_back(StreamFile(file, image, &buffer));
+    for (const PackedFile& file : files) {
+        if (onFile) onFile(file);
+        digests.push_back(StreamFile(file, image, &buffer));
+    }
     return digests;
 }
 
@@ -347,7 +351,7 @@ void WriteMovedSections(const OutputPlan& plan, ImageOutput* image) {
 }  // namespace
 
 uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedFile>& files,
-                           const std::string& output) {
+                           const std::string& output, void (*onFile)(const PackedFile&)) {
     const StubImage stub = ReadStub();
     const std::vector<StreamedResource> streamed = StreamedResources(files);
     ResourceSectionLayout layout;
@@ -371,7 +375,7 @@ uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedF
     const CarriedDigests carried = {description.Write(project.description, files),
                                     FileDigest(kSetupStub + uninstaller.offset, uninstaller.size)};
     image.PadTo(placeOf(kStreamedPayload));
-    const std::string table = ComposeChecksumTable(carried, StreamPayload(files, &image));
+    const std::string table = ComposeChecksumTable(carried, StreamPayload(files, &image, onFile));
     image.PadTo(placeOf(kStreamedChecksums));
     image.Write(table.data(), table.size());
     image.PadTo(plan.resourceOffset + plan.resourceRawSize);

@@ -8,7 +8,8 @@
 
 #include "file_collection.h"
 
-// Writes the setup program to `output` (replacing it) and returns its size in bytes.
-// Throws PackError; then no new file is left at `output` or beside it.
+// Writes the setup program to `output` (replacing it) and returns its size in bytes;
+// `onFile`, when given, is called as each file's bytes start to be packed. Throws
+// PackError; then no new file is left at `output` or beside it.
 uint64_t WriteSetupProgram(const PackProject& project, const std::vector<PackedFile>& files,
-                           const std::string& output);
+                           const std::string& output, void (*onFile)(const PackedFile&) = nullptr);
