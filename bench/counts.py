@@ -152,10 +152,15 @@ def pipe_owners(lines, processes):
     return owners
 
 
+# The server's periodic save of the registry (into a temporary file renamed over the
+# prefix's .reg file): run by its timer whenever the clock says, not by any request.
+REGISTRY_SAVE = re.compile(r"(\.reg|/reg[0-9a-f]+\.tmp)[>\"]")
+
+
 def parse_server(lines, owners):
     """The server's calls, each to the client whose request it was serving: from reading a
-    client's request pipe up to the next wait for events. What it does on its own between
-    (timers: the registry's periodic save) is nobody's."""
+    client's request pipe up to the next wait for events or the registry's save, which are
+    nobody's."""
     counts = defaultdict(lambda: defaultdict(int))  # client pid -> kind -> count
     serving = None
     for line in lines:
@@ -164,7 +169,7 @@ def parse_server(lines, owners):
             continue
         name, args = match.group(3), match.group(4)
         kind = kind_of(name, args)
-        if kind == "waits":
+        if kind == "waits" or REGISTRY_SAVE.search(args):
             serving = None
         elif kind == "server_io" and name in READS:
             inode = PIPE.match(FIRST_FD.match(args).group(1)) if FIRST_FD.match(args) else None

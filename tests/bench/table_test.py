@@ -130,8 +130,8 @@ PROGRAM_LOG = """\
 200 write(9</t/b.dat>, "x", 1) = 1
 200 write(3<pipe:[21]>, "\\1", 64) = 64
 """
-# The server meanwhile: a request of 101 (its pipe 11), one of 200's (pipe 21), then a
-# timer's work after a wait, which is nobody's.
+# The server meanwhile: a request of 101 (its pipe 11), one of 200's (pipe 21), then the
+# registry's save on the server's timer and a wait, which are nobody's.
 SERVER_LOG = """\
 7 epoll_wait(3<anon_inode:[eventpoll]>, [], 128, 10) = 1
 7 read(40<pipe:[11]>, "\\1\\0", 64) = 64
@@ -141,8 +141,11 @@ SERVER_LOG = """\
 7 epoll_wait(3<anon_inode:[eventpoll]>, [], 128, 10) = 1
 7 read(43<pipe:[21]>, "\\1", 64) = 64
 7 close(44</t/b.dat>) = 0
+7 openat(AT_FDCWD</p>, "reg7a0.tmp", O_WRONLY|O_CREAT|O_EXCL, 0666) = 45</p/reg7a0.tmp>
+7 write(45</p/reg7a0.tmp>, "WINE REGISTRY", 13) = 13
+7 rename("reg7a0.tmp", "system.reg") = 0
 7 epoll_wait(3<anon_inode:[eventpoll]>, [], 128, 10) = 0
-7 write(45</p/system.reg>, "REGEDIT4", 8) = 8
+7 fstat(46</p/x>, {st_mode=S_IFREG|0644, st_size=0}) = 0
 """
 
 
