@@ -141,14 +141,14 @@ PIPE = re.compile(r"pipe:\[(\d+)\]")
 
 
 def pipe_owners(lines, processes):
-    """Each pipe to the process that touched it first: a Wine program makes the pipes of
-    its own requests to the Wine server and of the server's replies."""
+    """Each pipe to the thread that touched it first: each thread of a Wine program makes
+    the pipes of its own requests to the Wine server and of the server's replies."""
     owners = {}
     for line in lines:
         match = CALL.match(line)
         if match:
             for inode in PIPE.findall(line):
-                owners.setdefault(inode, processes.process(int(match.group(1))))
+                owners.setdefault(inode, int(match.group(1)))
     return owners
 
 
@@ -161,7 +161,7 @@ def parse_server(lines, owners):
     """The server's calls, each to the client whose request it was serving: from reading a
     client's request pipe up to the next wait for events or the registry's save, which are
     nobody's."""
-    counts = defaultdict(lambda: defaultdict(int))  # client pid -> kind -> count
+    counts = defaultdict(lambda: defaultdict(int))  # client thread -> kind -> count
     serving = None
     for line in lines:
         match = CALL.match(line)
@@ -183,13 +183,27 @@ def parse_server(lines, owners):
     return counts
 
 
+def writing_threads(processes, counts):
+    """Each process's thread that wrote the most to files, where that is not its first
+    thread (setup.exe's extraction worker)."""
+    busiest = {}
+    for pid, kinds in counts.items():
+        process = processes.process(pid)
+        writes = kinds.get("writes", 0)
+        if writes and writes > counts.get(busiest.get(process, process), {}).get("writes", 0):
+            busiest[process] = pid
+    return {pid for process, pid in busiest.items() if pid != process}
+
+
 def totals(processes, counts, programs):
-    """Counts per label, summed over the listed programs' processes and their threads."""
+    """Counts per label, summed over the listed programs' processes and their threads; and
+    "<label>_writer" for a process's writing thread (see writing_threads)."""
     # The kernel keeps 15 characters of a name (perf's view); "*" takes every process (the
     # Wine server, whose counters were attached to it alone).
     labels = {name[:15]: label for name, label in
               (p.split("=", 1) if "=" in p else (p, p) for p in programs)}
     found = defaultdict(lambda: defaultdict(int))
+    writers = writing_threads(processes, counts)
     for pid, kinds in counts.items():
         name = processes.names.get(processes.process(pid), "")
         label = labels.get("*", labels.get(name[:15]))
@@ -197,6 +211,8 @@ def totals(processes, counts, programs):
             continue
         for kind, value in kinds.items():
             found[label][kind] += value
+            if pid in writers:
+                found[label + "_writer"][kind] += value
     return found
 
 

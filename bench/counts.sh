@@ -30,8 +30,10 @@ python3 "$project_root/bench/payloads.py" "$bench/payloads" "$(win "$bench/paylo
 payloads="large small small1k"
 for p in $payloads; do
   dir=$bench/payloads/$p
-  [ "$dir/setup.exe" -nt "$bin/setup.exe" ] || (cd "$dir" && "$bin/packer" bench.project setup.exe >/dev/null)
-  [ -f "$dir/limit.exe" ] && [ "$dir/limit.exe" -nt "$dir/stamp" ] ||
+  # Made again when older than the payload (a quick run's, or a full run's) or the programs.
+  [ "$dir/setup.exe" -nt "$dir/stamp" ] && [ "$dir/setup.exe" -nt "$bin/setup.exe" ] ||
+    (cd "$dir" && "$bin/packer" bench.project setup.exe >/dev/null)
+  [ "$dir/limit.exe" -nt "$dir/stamp" ] && [ "$dir/limit.exe" -nt "$bin/bench_limit.exe" ] ||
     run "$bin/bench_limit.exe" make "$(win "$dir/files.txt")" "$(win "$dir/limit.exe")"
 done
 # What an installation does beyond its files: the same setup with a one-byte payload.

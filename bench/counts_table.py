@@ -19,6 +19,7 @@ HEADINGS = {"calls": "calls", "opens": "opens", "writes": "writes", "reads": "re
 # Counted programs in table order: (label, what it is).
 PROGRAMS = (("limit", "the limit (bench_limit write)"), ("server_limit", "  Wine server, its share"),
             ("ours", "setup.exe, whole process"), ("server_ours", "  Wine server, its share"),
+            ("ours_writer", "  its writing thread"), ("server_ours_writer", "  Wine server, that thread's share"),
             ("driver_ours", "  the driver (not counted in ours)"),
             ("server_driver_ours", "  Wine server, the driver's share"),
             ("delete", "the delete loop"), ("server_delete", "  Wine server, its share"),
@@ -105,6 +106,7 @@ def per_unit_table(values, many, few, large, names, mib):
         rows.append(f"| {title.strip()} | " + " | ".join(f"{slope[k]:.2f}" for k in SYSCALL_KINDS) +
                     f" | {slope['page_faults']:.2f} | {fixed:,.0f} | {per_mib} |")
     for ours, base, title in (("ours", "limit", "setup.exe / the limit"),
+                              ("ours_writer", "limit", "setup.exe's writing thread / the limit"),
                               ("server_ours", "server_limit", "Wine server: ours / the limit's"),
                               ("uninst", "delete", "uninst.exe / the delete loop"),
                               ("server_uninst", "server_delete", "Wine server: uninst.exe / the delete loop's")):

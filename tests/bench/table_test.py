@@ -109,7 +109,8 @@ def parsed(output):
 
 
 # A made-up `strace -f -y` log: a shell starts a Wine program (100), whose second thread
-# (101) writes a file; a call split across two lines; another program (200) left out.
+# (101) writes a file (its writing thread, also counted alone); a call split across two
+# lines; another program (200) left out.
 PROGRAM_LOG = """\
 90 execve("/usr/bin/bash", ["bash", "run.sh"], 0x1 /* 3 vars */) = 0
 90 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|SIGCHLD) = 100
@@ -155,7 +156,11 @@ class WorkCounts(unittest.TestCase):
         expected = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 1,
                     "directory_reads": 1, "server_io": 2, "waits": 1, "rest": 3, "calls": 11,
                     "bytes_written": 4096, "bytes_read": 0}
-        self.assertEqual(counts, {f"count_ours_{k}": v for k, v in expected.items()})
+        writer = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 0,
+                  "directory_reads": 0, "server_io": 2, "waits": 0, "rest": 0, "calls": 5,
+                  "bytes_written": 4096, "bytes_read": 0}
+        self.assertEqual(counts, {**{f"count_ours_{k}": v for k, v in expected.items()},
+                                  **{f"count_ours_writer_{k}": v for k, v in writer.items()}})
 
     def test_the_servers_calls_go_to_the_client_it_serves(self):
         output = run_script(COUNTS, [SERVER_LOG, PROGRAM_LOG], "server", "{0}", "{1}", "small", "setup.exe=ours",
