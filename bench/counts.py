@@ -195,7 +195,7 @@ def writing_threads(processes, counts):
     return {pid for process, pid in busiest.items() if pid != process}
 
 
-def totals(processes, counts, programs):
+def totals(processes, counts, programs, writers=None):
     """Counts per label, summed over the listed programs' processes and their threads; and
     "<label>_writer" for a process's writing thread (see writing_threads)."""
     # The kernel keeps 15 characters of a name (perf's view); "*" takes every process (the
@@ -203,7 +203,7 @@ def totals(processes, counts, programs):
     labels = {name[:15]: label for name, label in
               (p.split("=", 1) if "=" in p else (p, p) for p in programs)}
     found = defaultdict(lambda: defaultdict(int))
-    writers = writing_threads(processes, counts)
+    writers = writing_threads(processes, counts) if writers is None else writers
     for pid, kinds in counts.items():
         name = processes.names.get(processes.process(pid), "")
         label = labels.get("*", labels.get(name[:15]))
@@ -223,13 +223,15 @@ def main():
         server, source, payload, programs = source, payload, programs[0], programs[1:]
     with open(source, errors="replace") as lines:
         processes, counts = (parse_perf if mode == "perf" else parse_strace)(lines)
-    if mode == "server":
+    writers = None
+    if mode == "server":  # the writing threads are those of the programs' own log
+        writers = writing_threads(processes, counts)
         with open(source, errors="replace") as lines:
             owners = pipe_owners(lines, processes)
         with open(server, errors="replace") as lines:
             counts = parse_server(lines, owners)
         prefix = "server_"
-    found = totals(processes, counts, programs)
+    found = totals(processes, counts, programs, writers)
     for label in sorted(found):
         kinds = found[label]
         label = prefix + label

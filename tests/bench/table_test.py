@@ -171,6 +171,7 @@ class WorkCounts(unittest.TestCase):
                          (2, 1, 1, 4))
         self.assertEqual((counts["count_server_other.exe_calls"], counts["count_server_other.exe_closes"]),
                          (2, 1))
+        self.assertEqual(counts["count_server_ours_writer_calls"], 4)  # all were thread 101's
         self.assertEqual(counts["count_server_ours_writes"] + counts["count_server_other.exe_writes"], 0)
 
     def test_perf_events_by_process_name(self):
