@@ -28,8 +28,13 @@ PROGRAMS = (("limit", "the limit (bench_limit write)"), ("server_limit", "  Wine
             ("server_uninst_batch", "  Wine server, the batch's share"),
             ("driver_uninst", "  the driver (not counted in uninst.exe)"),
             ("server_driver_uninst", "  Wine server, the driver's share"))
-# Counts that follow from the work alone: two runs agree on them. Context switches also
-# follow the machine's load (a wait that finds its answer ready does not switch).
+# Counts compared between the runs: the file system's calls and bytes, which follow from
+# the files alone; and every count but the context switches, which also follow the
+# machine's load (a wait that finds its answer ready does not switch). A program that does
+# something every tenth of a second (setup.exe moves its progress bar so) has server
+# requests and waits that follow the run's length.
+FILE_SYSTEM = ("opens", "writes", "reads", "closes", "attributes", "directory_reads", "bytes_read",
+               "bytes_written")
 STEADY = tuple(k for k in KINDS if k != "context_switches")
 
 
@@ -62,12 +67,13 @@ def shown(kind, value):
 
 
 def counts_table(one, two, payload, name):
-    rows = [f"\n{name}: counts of run 1 (run 2 where it differs); the last column is the largest "
-            "difference between the runs over every count of at least 100 but the context switches. The "
+    rows = [f"\n{name}: counts of run 1 (run 2 where it differs); the last columns are the largest "
+            "differences between the runs over the file system's counts and over every count but the context "
+            "switches (counts of at least 100). The "
             "server's share: its calls while serving the program's requests; its page faults and context "
             "switches over the whole run.\n",
-            "| program | " + " | ".join(HEADINGS[k] for k in KINDS) + " | runs apart |",
-            "|---|" + "---|" * (len(KINDS) + 1)]
+            "| program | " + " | ".join(HEADINGS[k] for k in KINDS) + " | runs apart: file system | all |",
+            "|---|" + "---|" * (len(KINDS) + 2)]
     for label, title in PROGRAMS:
         a, b = one.get((label, payload)), two.get((label, payload))
         if not a:
@@ -77,8 +83,10 @@ def counts_table(one, two, payload, name):
         for k in KINDS:
             x, y = a.get(k, 0), b.get(k)
             cells.append(shown(k, x) + ("" if y is None or y == x else f" ({shown(k, y)})"))
-        worst = max((apart(a.get(k, 0), b.get(k, 0)) for k in STEADY if k in a), default=0)
-        rows.append(f"| {title.strip()} | " + " | ".join(cells) + f" | {worst * 100:.2f} % |")
+        worst = [max((apart(a.get(k, 0), b.get(k, 0)) for k in kinds if k in a), default=0)
+                 for kinds in (FILE_SYSTEM, STEADY)]
+        rows.append(f"| {title.strip()} | " + " | ".join(cells) +
+                    "".join(f" | {w * 100:.2f} %" for w in worst) + " |")
     return rows
 
 
@@ -129,9 +137,10 @@ def main():
         if any(p == payload for _, p in one):
             rows += counts_table(one, two, payload, name)
     rows += per_unit_table(one, "small", "small1k", "large", names, mib)
-    worst = max((apart(v.get(k, 0), two.get(key, {}).get(k, 0))
-                 for key, v in one.items() for k in STEADY if k in v), default=0)
-    rows.append(f"\nLargest difference between the two runs over every count of at least 100 but the context switches: {worst * 100:.2f} %.")
+    for kinds, what in ((FILE_SYSTEM, "the file system's counts"), (STEADY, "every count but the context switches")):
+        worst = max((apart(v.get(k, 0), two.get(key, {}).get(k, 0))
+                     for key, v in one.items() for k in kinds if k in v), default=0)
+        rows.append(f"\nLargest difference between the two runs over {what} (of at least 100): {worst * 100:.2f} %.")
     print("\n".join(rows))
 
 

@@ -196,12 +196,13 @@ class WorkCounts(unittest.TestCase):
         # 4 calls per file, 36,000 fixed; the limit 33 per file, 5,000 fixed.
         output = run_script(COUNTS_TABLE, [results(76000, 33000), results(77520, 33000)], "{0}", "{1}")
         self.assertIn("| setup.exe, whole process | 76,000 (77,520) | 20,000 |", output)
-        self.assertTrue(row(output, "setup.exe, whole process | 76,000").endswith("| 1.96 % |"))
-        self.assertTrue(row(output, "the limit (bench_limit write) | 335,000").endswith("| 0.00 % |"))
+        self.assertTrue(row(output, "setup.exe, whole process | 76,000").endswith("| 0.00 % | 1.96 % |"))
+        self.assertTrue(row(output, "the limit (bench_limit write) | 335,000").endswith("| 0.00 % | 0.00 % |"))
         per_file = row(output, "setup.exe, whole process | 4.00 | 2.00 |")
         self.assertTrue(per_file.endswith("| 36,000 |  |"), per_file)
         self.assertIn("| setup.exe / the limit, per file | 0.12 | 1.00 |", output)
-        self.assertIn("over every count of at least 100 but the context switches: 1.96 %.", output)
+        self.assertIn("over the file system's counts (of at least 100): 0.00 %.", output)
+        self.assertIn("over every count but the context switches (of at least 100): 1.96 %.", output)
 
 
 if __name__ == "__main__":
