@@ -6,7 +6,7 @@
 # event counted). Each program runs twice under each counter, on the same payloads as the
 # timing runs, from the same state (C:\bench empty); the table shows both runs and how far
 # apart they are.
-#     bash bench/counts.sh           256 MiB/20 files, 10,000 and 1,000 files (~15 min)
+#     bash bench/counts.sh           256 MiB/20 files, 10,000 and 1,000 files (~20 min)
 #     bash bench/counts.sh --quick   32 MiB/20 files, 1,000 and 100 files
 # Results: build/bench/counts<run>.txt (raw) and the table on stdout (build/bench/counts.md).
 set -euo pipefail
