@@ -7,10 +7,13 @@
 //                                                        the welcome page)
 //     bench_driver uninstall <uninst.exe> <DisplayName>  remove, whole
 //     bench_driver welcome <setup.exe> <AppName>         welcome (start to welcome page)
+// BENCH_POLL_MS, when set, is the one interval between the driver's looks at the program
+// (the work counts' runs: fewer looks, fewer Wine server requests of the driver's own).
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -57,6 +60,14 @@ int RunProcess(int argc, char** argv) {
     return static_cast<int>(code);
 }
 
+// The pause before the next look at the program: every hundredth of the time waited so
+// far, from 2 ms up to 20 ms, or BENCH_POLL_MS throughout.
+DWORD PollInterval(DWORD waited) {
+    static const char* setting = std::getenv("BENCH_POLL_MS");
+    if (setting) return static_cast<DWORD>(std::strtoul(setting, nullptr, 10));
+    return waited / 100 < 2 ? 2 : waited / 100 > 20 ? 20 : waited / 100;
+}
+
 // Waits for the page after `before`, looking up the current page's window (a lookup sends
 // the setup's threads no message), then checks its name once. The lookups come every
 // hundredth of the time waited so far, from 2 ms up to the ordinary wait's 20 ms: the timer
@@ -76,7 +87,7 @@ bool WaitForNextPage(const WizardDriver& wizard, HWND before, const std::string&
             if (progressSeen && !shown) *copyEnd = watch.Seconds();
             progressSeen = progressSeen || shown;
         }
-        Sleep(waited / 100 < 2 ? 2 : waited / 100 > 20 ? 20 : waited / 100);
+        Sleep(PollInterval(waited));
     }
     return wizard.WaitForPage(name);
 }
@@ -143,11 +154,11 @@ int DriveUninstall(const char* exe, const char* displayName) {
     PressDialogButton(question, IDYES);
     HWND success = nullptr;
     // The success box has the same caption: wait for a box that is not the question.
-    WaitUntil([&] {
+    for (DWORD start = GetTickCount(); !success && GetTickCount() - start <= kLongWait;) {
         HWND box = WaitForDialog(caption, 0, process.Id());
         if (box && box != question && IsWindow(box)) success = box;
-        return success != nullptr;
-    }, kLongWait);
+        else Sleep(PollInterval(GetTickCount() - start));
+    }
     if (!success) return 3;
     double remove = removal.Seconds();
     PressDialogButton(success, IDOK);

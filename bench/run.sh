@@ -31,49 +31,11 @@ command -v makensis >/dev/null && command -v python3 >/dev/null && [ -x /usr/bin
   { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis python3 time >/dev/null; }
 configure_and_build >/dev/null
 
-bench=$build_dir/bench
-bin=$build_dir/bin
-drive_c=$build_dir/wine/prefix/drive_c
-# The measured runs write into C:\bench, a file system in memory where the machine allows
-# one (tmpfs): what they time is then the programs' work, not a virtual disk's journal
-# commits, which stalled runs of this machine's disk by seconds at random. The programs
-# and payloads they read stay on the disk, in the page cache (see settle), and so does
-# the installation journal.
-mkdir -p "$drive_c/bench"
-bench_on_tmpfs=0
-if mountpoint -q "$drive_c/bench" || mount -t tmpfs -o size=2g tmpfs "$drive_c/bench" 2>/dev/null; then
-  bench_on_tmpfs=1
-else
-  echo "note: no tmpfs could be mounted on C:\bench; the runs write to the disk" >&2
-fi
-cleanup() {
-  set +e
-  stop_wine
-  stop_display
-  [ "$bench_on_tmpfs" = 1 ] && umount "$drive_c/bench"
-}
-trap cleanup EXIT
-start_display
-# One Wine server for the whole run, so that no measured program pays for starting one.
-"$build_dir/wine-run" --tool wineserver -p
-
+source "$project_root/bench/session.sh"
 results=$bench/results.txt
 mkdir -p "$bench"
 : >"$results"
 echo "state_tmpfs bench $bench_on_tmpfs" >>"$results"
-win() { echo "Z:${1//\//\\}"; }
-run() { "$build_dir/wine-run" "$@" 2>/dev/null | tr -d '\r'; }
-# A failed measurement is reported and left out of the figures; the run goes on.
-driver() {
-  "$build_dir/wine-run" "$bin/bench_driver.exe" "$@" 2>/dev/null | tr -d '\r' ||
-    echo "   failed (${PIPESTATUS[0]}): $*" >&2
-}
-
-# Xvfb has no window manager: Wine then waits two seconds for every closed top-level
-# window of a "managed" program, a cost no desktop has. Our programs run unmanaged.
-for program in setup.exe unchecked.exe uninst.exe one.exe huge.exe; do
-  run reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /d N /f >/dev/null
-done
 
 python3 "$project_root/bench/payloads.py" "$bench/payloads" "$(win "$bench/payloads")" $quick
 # Free memory the programs write into: see bench/memory_state.h.
@@ -86,7 +48,6 @@ record() {  # metric-prefix payload; reads key value lines
     [ -n "$key" ] && echo "$1$key $2 $value" >>"$results"
   done
 }
-fresh() { find "$drive_c/bench" -mindepth 1 -delete; sync; }
 
 # The same state for every measured run: earlier writes flushed, then every input the run
 # reads (its program, its payload) in the page cache, so no run pays for another's

@@ -9,9 +9,11 @@ read back with python3-pefile (an independent reader of the images):
   program a per-user Windows folder;
 - no C++ exception runtime: the programs never throw, and that runtime (its terminate
   handler and name demangler, about 170 KB) comes in through one guarded static or one
-  allocation function of the library, more than doubling the download.
+  allocation function of the library, more than doubling the download;
+- uninst.exe within 32 KiB: every setup.exe carries it.
 
 Prints "ok", or one line per fault and exits 1."""
+import os
 import sys
 
 import pefile
@@ -28,6 +30,8 @@ KNOWN_DLLS = {
 TERMINAL_SERVER_AWARE = 0x8000
 # Texts of the exception runtime's terminate handler.
 EXCEPTION_RUNTIME_MARKS = (b"terminate called after throwing", b"std::bad_exception")
+# Largest image in bytes, by file name.
+SIZE_LIMITS = {"uninst.exe": 32 * 1024}
 
 
 def faults(path):
@@ -49,6 +53,9 @@ def faults(path):
     for mark in EXCEPTION_RUNTIME_MARKS:
         if mark in image:
             found.append(f"{path}: carries the C++ exception runtime ({mark.decode()!r})")
+    limit = SIZE_LIMITS.get(os.path.basename(path).lower())
+    if limit is not None and len(image) > limit:
+        found.append(f"{path}: {len(image):,} bytes, over its {limit:,}")
     return found
 
 
