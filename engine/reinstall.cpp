@@ -77,10 +77,21 @@ bool IsWithin(const char* path, const char* folder) {
     return lstrcmpiA(head, folder) == 0;
 }
 
-// An item of this application's own places: the installation folder, the group folder in
-// either menu (with the folders made above it inside the menu), the desktop shortcut.
+// A folder above the installation folder that the earlier installation made and that is
+// still there: the new installation finds it and would not record it. A drive's root is
+// never one.
+bool IsMadeParentFolder(const CSetup* setup, const InstalledItem& item) {
+    const char* installDir = setup->SetupStrings.InstallDir;
+    return item.isFolder && lstrlenA(item.path) > 3 && lstrlenA(item.path) < lstrlenA(installDir) &&
+           IsWithin(installDir, item.path) && PathIsDirectoryA(item.path);
+}
+
+// An item of this application's own places: the installation folder with the folders made
+// above it, the group folder in either menu (with the folders made above it inside the
+// menu), the desktop shortcut.
 bool IsOwnPlace(const CSetup* setup, const InstalledItem& item) {
-    if (IsWithin(item.path, setup->SetupStrings.InstallDir)) return true;
+    if (IsWithin(item.path, setup->SetupStrings.InstallDir) || IsMadeParentFolder(setup, item))
+        return true;
     if (setup->SetupOptions.NoShortcuts) return false;
     char folder[MAX_PATH], link[MAX_PATH];
     if (ShortcutPlace(setup, LinkDesktop, folder, link) && lstrcmpiA(item.path, link) == 0)
