@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kKeptPattern[] = "~k%04lx%lx.tmp";  // the tag always four digits, so no two names meet
+const char kKeptPattern[] = "~k%lx%lx.tmp";
 const char kUnrestored[] =
     "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n%s";
 const char kUnrestoredLine[] = "\n%s\n    (conservé sous %s)";
@@ -65,7 +65,9 @@ bool ChooseFreshName(const char* path, char* name) {
 }  // namespace
 
 bool FormKeptName(unsigned long tag, unsigned long number, char* name) {
-    return FormatPath(name, kKeptNameSize, kKeptPattern, tag & 0xFFFF, number);
+    // The tag always in four digits (0x1000 to 0xFFFF), so that no two names meet.
+    unsigned long fourDigits = 0x1000 + (tag & 0xFFFF) % 0xF000;
+    return FormatPath(name, kKeptNameSize, kKeptPattern, fourDigits, number);
 }
 
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {

@@ -10,8 +10,9 @@ class CSetup;
 
 enum { kKeptNameSize = 24 };
 
-// "~k<tag><number>.tmp", both in hexadecimal, the tag in four digits: 11 characters up to
-// number 15, one more for each further digit. The folder check counts it with the names.
+// "~k<tag><number>.tmp", both in hexadecimal, the tag (any, taken modulo 0xF000) in four
+// digits: 11 characters up to number 15, one more for each further digit. The folder check
+// counts it with the names.
 bool FormKeptName(unsigned long tag, unsigned long number, char* name);
 
 // The kept file's full path: `path`'s folder and `keptName`; false when it does not fit.

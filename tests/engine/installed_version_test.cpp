@@ -42,6 +42,20 @@ TEST(CompareVersions, ComparesNumberByNumber) {
     }
 }
 
+// Short, and as long for every tag: the folder check counts the longest.
+TEST(KeptFiles, NamesHaveTheirTagInFourDigits) {
+    const struct {
+        unsigned long tag, number;
+        const char* name;
+    } cases[] = {{0, 0, "~k10000.tmp"},        {0xEFFF, 15, "~kfffff.tmp"},
+                 {0xF000, 0x10, "~k100010.tmp"}, {0x1FFFF, 0x578, "~k1fff578.tmp"}};
+    for (const auto& c : cases) {
+        char name[kKeptNameSize];
+        EXPECT_TRUE(FormKeptName(c.tag, c.number, name));
+        EXPECT_STREQ(c.name, name);
+    }
+}
+
 // The mark a kept file carries while kept, over the attributes it has of its own.
 TEST(KeptFiles, AreHiddenWhileKeptAndComeBackAsTheyWere) {
     const DWORD mark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -66,7 +80,7 @@ TEST(KeptFiles, AreHiddenWhileKeptAndComeBackAsTheyWere) {
         CSetup setup;
         char keptName[kKeptNameSize];
         ASSERT_TRUE(FormKeptName(0x1a2b, 3, keptName));
-        EXPECT_EQ(std::string("~k1a2b3.tmp"), keptName);
+        EXPECT_EQ(std::string("~k2a2b3.tmp"), keptName);  // the tag always in four digits
         ASSERT_TRUE(KeepAside(&setup, path.c_str(), keptName));
         const std::string kept = folder / keptName;
         EXPECT_EQ(c.whileKept, GetFileAttributesA(kept.c_str()) & watched);
