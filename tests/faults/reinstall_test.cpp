@@ -191,7 +191,11 @@ TEST(Reinstall, AnOlderVersionAsksFirstAndNonChangesNothing) {
     ASSERT_TRUE(wizard.Next());
     HWND box = wizard.WaitForMessageBox();
     ASSERT_NE(nullptr, box);
-    EXPECT_EQ(MAKELONG(IDNO, DC_HASDEFID), SendMessageA(box, DM_GETDEFID, 0, 0)) << "Non by default";
+    // The default button is drawn as such (Wine keeps IDOK as the dialog's default id).
+    const auto isDefault = [box](int id) {
+        return (GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    EXPECT_TRUE(isDefault(IDNO) && !isDefault(IDYES)) << "Non by default";
     std::string text;
     ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
     EXPECT_EQ(question, text);
