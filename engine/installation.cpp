@@ -1,7 +1,6 @@
 // The installation sequence: the checks (an older setup asks before it replaces a newer
-// installation), the copy under the progress dialog, then in a
-// fixed order the shortcuts, uninst.exe, the uninstall log embedded into it, and the
-// uninstall key. Success is reported only when all that makes the installation removable
+// installation), the copy under the progress dialog, then in a fixed order the shortcuts,
+// uninst.exe, the uninstall log embedded into it, and the uninstall key. Success is reported only when all that makes the installation removable
 // has been done; otherwise one message says which step failed and why.
 #include "installation.h"
 

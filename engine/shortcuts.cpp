@@ -74,7 +74,8 @@ bool ConfirmReplace(HWND owner, int kind, const char* path) {
     char question[kPathSize + 64];
     char text[2 * kPathSize + 128];
     FormatText(question, sizeof question, kReplaceQuestion, PathFindFileNameA(path));
-    const char* place = kPlaceNames[kind == LinkStartMenu || kind == LinkPrograms ? kind : LinkDesktop];
+    int known = kind == LinkStartMenu || kind == LinkPrograms ? kind : LinkDesktop;
+    const char* place = kPlaceNames[known];
     FormatText(text, sizeof text, kReplacePlace, question, place, path);
     return MessageBoxA(owner, text, g_wizardTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
