@@ -10,6 +10,7 @@
 #include "../common/text.h"
 #include "../model/globals.h"
 #include "../model/setup_object.h"
+#include "kept_files.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const char kForbiddenInFolder[] =
 const char kFolderTooLong[] =
     "Le chemin du dossier d'installation est trop long pour les fichiers à installer.\n"
     "Choisissez un dossier dont le chemin est plus court.";
+// The steps after the copy keep aside at most three shortcuts and uninst.exe, numbered 0 to 3.
+const unsigned long kFinishKeptNames = 4;
 // The longest folder path CreateDirectoryA accepts: MAX_PATH less room for an 8.3 name.
 const int kLongestFolderPath = 247;
 const char kBadGroup[] =
@@ -75,14 +78,24 @@ int LongestSubFolder(const CSetup* setup) {
     return longest;
 }
 
-// The longest "sub-folder\name" of the file table, in characters.
+// The longest name that file `index` of the copy, or one of the files the steps after it
+// replace, can be kept aside under while an installation over it runs.
+int LongestKeptName(unsigned long index) {
+    char name[kKeptNameSize];
+    return FormKeptName(0xFFFF, index, name) ? lstrlenA(name) : kKeptNameSize;
+}
+
+// The longest "sub-folder\name" of the file table, in characters: each name counted at
+// least as long as its kept name, so that installing again fits wherever the files fit.
 int LongestRelativePath(const CSetup* setup) {
     int longest = 0;
-    for (auto* node = setup->FileList.First(); node; node = node->next) {
+    unsigned long index = 0;
+    for (auto* node = setup->FileList.First(); node; node = node->next, ++index) {
         const FileEntry& entry = node->value;
         int folder = static_cast<int>(strnlen(entry.folder, kPathSize));
         int name = static_cast<int>(strnlen(entry.name, kPathSize));
-        int length = (folder ? folder + 1 : 0) + name;
+        int kept = LongestKeptName(index);
+        int length = (folder ? folder + 1 : 0) + (name > kept ? name : kept);
         if (length > longest) longest = length;
     }
     return longest;
@@ -102,9 +115,12 @@ bool AcceptFolder(const CSetup* setup, HWND owner) {
         return Refuse(owner, text);
     }
     if (HasForbidden(folder + root)) return Refuse(owner, kForbiddenInFolder);
-    // Every file and uninst.exe must fit a 260-byte path below "folder\".
+    // Every file and uninst.exe, and the names they are kept under, must fit a 260-byte path
+    // below "folder\".
     int needed = LongestRelativePath(setup);
     int uninstaller = static_cast<int>(sizeof kUninstallerFileName) - 1;
+    int keptUninstaller = LongestKeptName(kFinishKeptNames - 1);
+    if (keptUninstaller > uninstaller) uninstaller = keptUninstaller;
     if (uninstaller > needed) needed = uninstaller;
     if (lstrlenA(folder) + 1 + needed >= kPathSize) return Refuse(owner, kFolderTooLong);
     // Every folder the copy may create must leave CreateDirectoryA room for an 8.3 name:

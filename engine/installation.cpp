@@ -1,6 +1,6 @@
-// The installation sequence: the checks, the copy under the progress dialog, then in a
-// fixed order the shortcuts, uninst.exe, the uninstall log embedded into it, and the
-// uninstall key. Success is reported only when all that makes the installation removable
+// The installation sequence: the checks (an older setup asks before it replaces a newer
+// installation), the copy under the progress dialog, then in a fixed order the shortcuts,
+// uninst.exe, the uninstall log embedded into it, and the uninstall key. Success is reported only when all that makes the installation removable
 // has been done; otherwise one message says which step failed and why.
 #include "installation.h"
 
@@ -11,6 +11,7 @@
 #include "../model/setup_object.h"
 #include "choices.h"
 #include "installed_items.h"
+#include "installed_version.h"
 #include "journal.h"
 #include "progress_dialog.h"
 #include "reinstall.h"
@@ -154,6 +155,7 @@ int RunInstallation(CSetup* setup, HWND owner) {
     TidyInstallDir(setup);
     if (!AcceptChoices(setup, owner)) return 0;
     if (!AcceptInstallFolderOwner(setup, owner)) return 0;
+    if (!AcceptInstalledVersion(setup, owner)) return 0;
     if (!CopyFiles(setup, owner)) return 0;
     if (!Announce(setup, owner, JournalPlanFinish)) return 0;
     CreateChosenShortcuts(setup, owner);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kKeptPattern[] = "~k%lx-%lx.tmp";
+const char kKeptPattern[] = "~k%lx%lx.tmp";
 const char kUnrestored[] =
     "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n%s";
 const char kUnrestoredLine[] = "\n%s\n    (conservé sous %s)";
@@ -22,6 +22,27 @@ const int kFreshTries = 64;
 
 bool Exists(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A kept file is hidden while the run lasts, so that a desktop or a menu never shows it:
+// marked hidden and system (as the shell's own files are, which it hides even when hidden
+// files are shown). A file that already carries either attribute keeps its own; the mark
+// comes off when the file is put back (so a file that was both comes back without them).
+// Wine keeps both in the file's extended attributes.
+const DWORD kKeptMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+void MarkKept(const char* keptPath) {
+    DWORD attributes = GetFileAttributesA(keptPath);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kKeptMark))
+        SetFileAttributesA(keptPath, attributes | kKeptMark);
+}
+
+void UnmarkKept(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptMark) == kKeptMark) {
+        DWORD plain = attributes & ~kKeptMark;
+        SetFileAttributesA(path, plain ? plain : FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 void RecordKept(CSetup* setup, const char* path, const char* keptName) {
@@ -44,7 +65,9 @@ bool ChooseFreshName(const char* path, char* name) {
 }  // namespace
 
 bool FormKeptName(unsigned long tag, unsigned long number, char* name) {
-    return FormatPath(name, kKeptNameSize, kKeptPattern, tag & 0xFFFF, number);
+    // The tag always in four digits (0x1000 to 0xFFFF), so that no two names meet.
+    unsigned long fourDigits = 0x1000 + (tag & 0xFFFF) % 0xF000;
+    return FormatPath(name, kKeptNameSize, kKeptPattern, fourDigits, number);
 }
 
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {
@@ -71,6 +94,7 @@ bool KeepAside(CSetup* setup, const char* path, const char* keptName) {
     // No MOVEFILE_COPY_ALLOWED: a rename in the same folder, never a copy.
     if (!MoveFileExA(path, keptPath, 0)) return false;
     RecordKept(setup, path, keptName);
+    MarkKept(keptPath);
     return true;
 }
 
@@ -78,7 +102,9 @@ bool RestoreKept(const char* path, const char* keptName) {
     char keptPath[MAX_PATH];
     if (!KeptPathOf(path, keptName, keptPath)) return false;
     if (!Exists(keptPath)) return true;  // never kept aside, or already back
-    return MoveFileExA(keptPath, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!MoveFileExA(keptPath, path, MOVEFILE_REPLACE_EXISTING)) return false;
+    UnmarkKept(path);
+    return true;
 }
 
 void DeleteKeptFiles(const CSetup* setup) {

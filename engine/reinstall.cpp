@@ -96,12 +96,39 @@ bool IsOwnPlace(const CSetup* setup, const InstalledItem& item) {
     return false;
 }
 
+// True when `child` lies directly in `parent`.
+bool IsChildOf(const char* child, const char* parent) {
+    int length = lstrlenA(parent);
+    return IsWithin(child, parent) && child[length] == '\\' && !StrChrA(child + length + 1, '\\');
+}
+
+// How many of the log's rows are folders made above the installation folder. An installation
+// logs the folders it makes on the way first, outermost first, each in the one before, down
+// to the installation folder itself; rows that are not such a chain are not carried.
+int MadeParentRows(const CSetup* setup, const TList<InstalledItem>& items) {
+    const char* installDir = setup->SetupStrings.InstallDir;
+    const char* previous = nullptr;
+    int count = 0;
+    for (auto* node = items.First(); node && node->value.isFolder; node = node->next, ++count) {
+        const char* path = node->value.path;
+        if (previous && !IsChildOf(path, previous)) return 0;
+        if (lstrcmpiA(path, installDir) == 0) return count;
+        if (lstrlenA(path) <= 3 || !IsWithin(installDir, path)) return 0;  // a root is never made
+        previous = path;
+    }
+    return 0;
+}
+
 // Drops what lies outside the application's own places: a log found on disk is carried
-// forward, so it must not bring anything else into an administrator's later removal.
+// forward, so it must not bring anything else into an administrator's later removal. The
+// folders made above the installation folder are carried while they are still there: this
+// run finds them and would not log them again.
 void KeepOwnPlaces(const CSetup* setup, TList<InstalledItem>* items) {
     TList<InstalledItem> kept;
-    for (auto* node = items->First(); node; node = node->next)
-        if (IsOwnPlace(setup, node->value)) kept.Append(&node->value);
+    int parents = MadeParentRows(setup, *items);
+    for (auto* node = items->First(); node; node = node->next, --parents)
+        if (IsOwnPlace(setup, node->value) || (parents > 0 && PathIsDirectoryA(node->value.path)))
+            kept.Append(&node->value);
     items->Clear();
     items->TakeAllFrom(&kept);
 }

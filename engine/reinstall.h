@@ -22,7 +22,8 @@ void ProposeInstalledFolder(CSetup* setup);
 // another application (or one without a readable log) that this run did not write. An
 // uninst.exe of the same application carries its log's items into CarriedItemList only
 // when it is the registered one, and then only the items of the application's own places
-// (the installation folder, the menu group folders, the desktop shortcut).
+// (the installation folder and, still there, the folders logged as made above it on the
+// way, the menu group folders, the desktop shortcut).
 bool AcceptInstallFolderOwner(CSetup* setup, HWND owner);
 
 // The items of the new uninstall log: the carried items in their order, then this run's

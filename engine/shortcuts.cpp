@@ -17,6 +17,10 @@
 namespace {
 
 const char kReplaceQuestion[] = "Le raccourcis %s existe déjà.\nVoulez-vous le remplacer ?";
+// The place, so that the questions of the desktop and of the two menus differ.
+const char kReplacePlace[] = "%s\n\n%s :\n%s";
+const char* const kPlaceNames[] = {"Sur le bureau", "Dans le menu démarrer",
+                                   "Dans le menu programme"};
 
 // COM for the duration of one call; uninitialised only when this call initialised it.
 class ComApartment {
@@ -65,10 +69,15 @@ bool DescribeLink(const CSetup* setup, IShellLinkA* link) {
     return true;
 }
 
-bool ConfirmReplace(HWND owner, const char* name) {
-    char text[kPathSize + 64];
-    FormatText(text, sizeof text, kReplaceQuestion, name);
-    return MessageBoxA(owner, text, g_wizardTitle, MB_YESNO | MB_ICONINFORMATION) == IDYES;
+// The question names the shortcut, then where it lies, in words and by its full path.
+bool ConfirmReplace(HWND owner, int kind, const char* path) {
+    char question[kPathSize + 64];
+    char text[2 * kPathSize + 128];
+    FormatText(question, sizeof question, kReplaceQuestion, PathFindFileNameA(path));
+    int known = kind == LinkStartMenu || kind == LinkPrograms ? kind : LinkDesktop;
+    const char* place = kPlaceNames[known];
+    FormatText(text, sizeof text, kReplacePlace, question, place, path);
+    return MessageBoxA(owner, text, g_wizardTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // Saves the link at `path`; the item is recorded before, so even a failed save is removed.
@@ -108,7 +117,7 @@ int CreateShortcut(CSetup* setup, HWND owner, int kind) {
     if (!ShortcutFolder(setup, kind, folder)) return 0;
     CreateRecordedFolder(setup, folder);
     if (!ShortcutPlace(setup, kind, folder, path)) return 0;
-    if (PathFileExistsA(path) && !ConfirmReplace(owner, PathFindFileNameA(path))) return 0;
+    if (PathFileExistsA(path) && !ConfirmReplace(owner, kind, path)) return 0;
     SaveLink(setup, file.Get(), path);
     return 1;
 }

@@ -1,10 +1,12 @@
-// The summary page: the choices in a read-only box; the Next button reads "Installer"
-// and runs the whole installation from OnLeave.
+// The summary page: the choices, and the version already installed in the folder, in a
+// read-only box; the Next button reads "Installer" and runs the whole installation from
+// OnLeave.
 #include "page_ending.h"
 
 #include "../common/text.h"
 #include "../common/utilities.h"
 #include "../engine/installation.h"
+#include "../engine/installed_version.h"
 #include "../model/setup_object.h"
 #include "../model/wizard_ids.h"
 #include "page_layout.h"
@@ -20,6 +22,7 @@ const char kNextLabel[] = "Suivant  >";
 
 const char kFolderHeading[] = "Dossier d'installation:\r\n";
 const char kFolderLine[] = "   %s\r\n\r\n";
+const char kInstalledVersionLine[] = "Version déjà installée: %s\r\n\r\n";
 const char kShortcutHeading[] = "Raccourcis à créer:\r\n";
 const char kDesktopLine[] = "   Icône sur le bureau.\r\n";
 const char kStartMenuLine[] = "   Raccourcis menu démarrer.\r\n";
@@ -30,6 +33,11 @@ void FillSummary(HWND summary, const CSetup& setup) {
     AppendEditText(summary, kFolderHeading);
     FormatText(text, sizeof text, kFolderLine, setup.SetupStrings.InstallDir);
     AppendEditText(summary, text);
+    char version[kPathSize];
+    if (ReadInstalledVersion(&setup, version, sizeof version)) {
+        FormatText(text, sizeof text, kInstalledVersionLine, version);
+        AppendEditText(summary, text);
+    }
     if (setup.SetupOptions.NoShortcuts) return;
 
     const struct {

@@ -5,6 +5,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+
 #include "common/text.h"
 #include "engine/kept_files.h"
 #include "engine/shortcuts.h"
@@ -12,6 +16,7 @@
 #include "message_box_watcher.h"
 #include "model/globals.h"
 #include "model/setup_object.h"
+#include "wait.h"
 
 namespace {
 
@@ -184,7 +189,8 @@ TEST(CreateShortcut, AnExistingShortcutIsReplacedOnlyOnYes) {
             MessageBoxWatcher watcher(kTitle, answer);
             result = CreateShortcut(&s.setup, nullptr, LinkDesktop);
             ASSERT_TRUE(watcher.Answered());
-            EXPECT_EQ("Le raccourcis " + s.appName + ".lnk existe déjà.\nVoulez-vous le remplacer ?",
+            EXPECT_EQ("Le raccourcis " + s.appName + ".lnk existe déjà.\nVoulez-vous le remplacer ?"
+                      "\n\nSur le bureau :\n" + path,
                       watcher.Text());
         }
         LinkContents link;
@@ -199,6 +205,92 @@ TEST(CreateShortcut, AnExistingShortcutIsReplacedOnlyOnYes) {
             EXPECT_TRUE(ReadWholeFile(path, &bytes));
             EXPECT_EQ("ancien", bytes);
         }
+    }
+}
+
+// What a replace question showed: its text, whether its icon is the question's, and the
+// kept-aside files that the desktop held meanwhile, each with whether it was hidden.
+struct ReplaceQuestion {
+    std::string text;
+    bool questionIcon = false;
+    std::vector<std::pair<std::string, bool>> keptOnDesktop;
+};
+
+bool ShowsIcon(HWND box, HICON icon) {
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) == icon)
+            return true;
+    return false;
+}
+
+std::vector<std::pair<std::string, bool>> KeptFiles(const std::string& folder) {
+    std::vector<std::pair<std::string, bool>> kept;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\~k*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return kept;
+    do {
+        const DWORD hidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        kept.push_back({found.cFileName, (found.dwFileAttributes & hidden) == hidden});
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return kept;
+}
+
+// Answers `count` replace questions Yes, on a thread of its own, as a person would.
+std::vector<ReplaceQuestion> AnswerReplaceQuestions(int count, const std::string& desktop,
+                                                    const std::function<void()>& run) {
+    std::vector<ReplaceQuestion> questions;
+    const HICON questionIcon = LoadIconA(nullptr, IDI_QUESTION);
+    std::thread person([&] {
+        for (int i = 0; i < count; ++i) {
+            HWND box = WaitForDialog(kTitle, 30000, GetCurrentProcessId());
+            if (!box) return;
+            ReplaceQuestion question;
+            question.text = MessageBoxText(box);
+            question.questionIcon = ShowsIcon(box, questionIcon);
+            question.keptOnDesktop = KeptFiles(desktop);
+            questions.push_back(question);
+            PressDialogButton(box, IDYES);
+            WaitUntil([&] { return !IsWindow(box); });
+        }
+    });
+    run();
+    person.join();
+    return questions;
+}
+
+// Installing again over the three shortcuts: three questions, each naming its place, with
+// the question icon; the desktop's replaced shortcut, kept aside, is hidden meanwhile.
+TEST(CreateShortcut, EachReplaceQuestionNamesItsPlace) {
+    ShortcutSetup s;
+    const int kinds[] = {LinkDesktop, LinkStartMenu, LinkPrograms};
+    for (int kind : kinds) ASSERT_EQ(1, CreateShortcut(&s.setup, nullptr, kind));
+    const std::string desktop = SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    const std::vector<std::pair<std::string, bool>> keptBefore = KeptFiles(desktop);
+    std::vector<ReplaceQuestion> questions = AnswerReplaceQuestions(3, desktop, [&] {
+        for (int kind : kinds) EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, kind));
+    });
+    ASSERT_EQ(3u, questions.size());
+    const std::string sentence =
+        "Le raccourcis " + s.appName + ".lnk existe déjà.\nVoulez-vous le remplacer ?\n\n";
+    const std::string expected[] = {
+        sentence + "Sur le bureau :\n" + s.Path(CSIDL_COMMON_DESKTOPDIRECTORY, false),
+        sentence + "Dans le menu démarrer :\n" + s.Path(CSIDL_COMMON_STARTMENU, true),
+        sentence + "Dans le menu programme :\n" + s.Path(CSIDL_COMMON_PROGRAMS, true)};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(expected[i], questions[i].text) << i;
+        EXPECT_TRUE(questions[i].questionIcon) << i;
+    }
+    // The desktop's shortcut was kept aside before the menus were asked about.
+    for (size_t i = 1; i < 3; ++i) {
+        size_t kept = 0;
+        for (const auto& file : questions[i].keptOnDesktop) {
+            if (std::find(keptBefore.begin(), keptBefore.end(), file) != keptBefore.end()) continue;
+            ++kept;
+            EXPECT_TRUE(file.second) << file.first << " is not hidden";
+        }
+        EXPECT_EQ(1u, kept) << i;
     }
 }
 

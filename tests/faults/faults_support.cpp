@@ -80,6 +80,20 @@ std::string PatternBytes(size_t size, unsigned seed) {
     return bytes;
 }
 
+std::string Long(const std::string& start, size_t length, char fill) {
+    return (start + std::string(length, fill)).substr(0, length);
+}
+
+std::string FolderOfLength(const std::string& base, size_t length) {
+    std::string folder = base;
+    while (folder.size() < length) {
+        size_t room = length - folder.size() - 1;
+        folder += "\\" + Long("Dossier ", room < 120 ? room : 120, 'd');
+        if (length - folder.size() == 1) folder.back() = 'e', folder += "f";  // no 1-char tail
+    }
+    return folder.substr(0, length);
+}
+
 std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
                           const std::vector<std::string>& contents) {
     CreateDirectoryA((folder / "source").c_str(), nullptr);

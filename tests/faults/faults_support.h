@@ -38,6 +38,12 @@ private:
 
 std::string PatternBytes(size_t size, unsigned seed);
 
+// `start` filled up with `fill` to exactly `length` characters (cut when longer).
+std::string Long(const std::string& start, size_t length, char fill);
+
+// A folder below `base` of exactly `length` characters, in components Linux accepts.
+std::string FolderOfLength(const std::string& base, size_t length);
+
 // Packs `app` after writing each named file's bytes into folder\source.
 std::string PackWithFiles(const TempFolder& folder, const PackedApp& app,
                           const std::vector<std::string>& contents);

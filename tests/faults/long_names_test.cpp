@@ -10,21 +10,6 @@
 
 namespace {
 
-std::string Long(const std::string& start, size_t length, char fill) {
-    return (start + std::string(length, fill)).substr(0, length);
-}
-
-// A folder below `base` of exactly `length` characters, in components Linux accepts.
-std::string FolderOfLength(const std::string& base, size_t length) {
-    std::string folder = base;
-    while (folder.size() < length) {
-        size_t room = length - folder.size() - 1;
-        folder += "\\" + Long("Dossier ", room < 120 ? room : 120, 'd');
-        if (length - folder.size() == 1) folder.back() = 'e', folder += "f";  // no 1-char tail
-    }
-    return folder.substr(0, length);
-}
-
 // One character more than a slot holds, or a name Windows refuses (a file, folder or key
 // name above 255 characters, "<AppName>.lnk" included), never becomes a setup.exe.
 TEST(LongNames, WhatCannotWorkIsRefusedByThePacker) {

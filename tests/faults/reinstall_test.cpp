@@ -1,11 +1,14 @@
 // Installing again into a folder that holds an uninst.exe: the same application's log is
-// carried forward, so one removal removes both installations; another application's
-// folder (or an uninst.exe without a log) is refused before anything is copied. A user's
-// file named Temp_002.log, beside setup.exe, survives.
+// carried forward, the folders made above the installation folder included, so one removal
+// removes every installation; another application's folder (or an uninst.exe without a
+// log) is refused before anything is copied; an older version asks first. A user's file
+// named Temp_002.log, beside setup.exe, survives. The longest folder accepted takes an
+// installation again.
 #include <gtest/gtest.h>
 
 #include "faults_support.h"
 #include "pages/page_directory.h"
+#include "pages/page_ending.h"
 
 namespace {
 
@@ -96,6 +99,183 @@ TEST(Reinstall, AnotherApplicationsFolderIsRefusedBeforeCopying) {
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installed); }, 60000));
     EXPECT_TRUE(WaitForNoSelfDeleteBatch());
     RemoveUninstallKey("Premiere_Appli");
+}
+
+// Once `folder` is gone, `root` holds nothing.
+void ExpectEmptyAfterRemoval(const std::string& root, const std::string& folder) {
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(folder); }, 60000)) << folder;
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    EXPECT_EQ((std::map<std::string, std::string>{}), FolderContents(root));
+}
+
+// Neither folder of "Éditions Exemple\Démineur Plus" existed: the first installation made
+// both, and however often it is installed again, one removal leaves nothing of them.
+TEST(Reinstall, FoldersMadeAboveTheInstallationFolderGoAfterAnyNumberOfReinstalls) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    TempFolder target;
+    const std::string parent = target / "Éditions Exemple", dir = parent + "\\Démineur Plus";
+    PackedApp app{"Demineur_Plus", "Démineur Plus", target.Path(), "Éditions Exemple\\Démineur Plus",
+                  "", true, {{"demineur.exe", ""}}};
+    const std::vector<std::string> logged = {"D " + parent, "D " + dir, "F " + dir + "\\demineur.exe"};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TempFolder setup;
+        ASSERT_EQ("", InstallThroughWizard(setup, app, {PatternBytes(3000, 10 + run)}, dir));
+        EXPECT_EQ(logged, EmbeddedLogItems(dir + "\\uninst.exe"));
+    }
+    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+    EXPECT_EQ(ExpectedBoxes("Démineur Plus"), removal.boxes);
+    ExpectEmptyAfterRemoval(target.Path(), parent);
+    EXPECT_FALSE(UninstallKeyExists("Demineur_Plus"));
+    RemoveUninstallKey("Demineur_Plus");
+}
+
+// The summary's text up to the shortcuts (none here), with the installed version's line.
+std::string SummaryText(const std::string& dir, const std::string& installed) {
+    std::string text = "Dossier d'installation:\r\n   " + dir + "\r\n\r\n";
+    if (!installed.empty()) text += "Version déjà installée: " + installed + "\r\n\r\n";
+    return text;
+}
+
+// 2.9, then 2.10 over it without a word (a newer version, compared number by number);
+// then 2.3 asks, "Non" by default: "Non" leaves every file, the uninstall entry and the
+// journals as they were and stays on the summary page; "Oui" installs 2.3. The removal
+// then leaves nothing, the folder made above the installation folder included.
+TEST(Reinstall, AnOlderVersionAsksFirstAndNonChangesNothing) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    TempFolder target;
+    const char appName[] = "Versions_Appli";
+    const std::string parent = target / "Éditeur", dir = parent + "\\Appli";
+    PackedApp app{appName, "Versions Appli", target.Path(), "Éditeur\\Appli", "", true,
+                  {{"programme.exe", ""}, {"notes.txt", "docs"}}};
+    for (const char* version : {"2.9", "2.10"}) {
+        SCOPED_TRACE(version);
+        TempFolder setup;
+        app.version = version;
+        ASSERT_EQ("", InstallThroughWizard(setup, app, {PatternBytes(4000, 20), version}, dir));
+        EXPECT_EQ(version, UninstallText(appName, "DisplayVersion"));
+    }
+    char windows[MAX_PATH];
+    ASSERT_NE(0u, GetSystemWindowsDirectoryA(windows, sizeof windows));
+    const std::string journals = std::string(windows) + "\\Journaux d'installation";
+    const auto filesBefore = FolderContents(target.Path()), journalsBefore = FolderContents(journals);
+    const std::string keyBefore = UninstallText(appName, "UninstallString");
+
+    TempFolder older;
+    app.version = "2.3";
+    const std::string setup = PackWithFiles(older, app, {PatternBytes(3000, 21), "2.3"});
+    ASSERT_FALSE(setup.empty());
+    SetupProcess process(setup);
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Versions_Appli", process.Id()));
+    ASSERT_TRUE(wizard.WaitForPage(kWelcome));
+    ASSERT_TRUE(wizard.NextTo(kFolder));
+    EXPECT_EQ(dir, wizard.Text(IDC_FOLDER));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    EXPECT_EQ(SummaryText(dir, "2.10"), wizard.Text(IDC_SUMMARY));
+    // Another folder has no version installed in it.
+    const std::string elsewhere = target / "Ailleurs";
+    ASSERT_TRUE(wizard.BackTo(kFolder));
+    wizard.Type(IDC_FOLDER, elsewhere);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == elsewhere; }));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+    EXPECT_EQ(SummaryText(elsewhere, ""), wizard.Text(IDC_SUMMARY));
+    ASSERT_TRUE(wizard.BackTo(kFolder));
+    wizard.Type(IDC_FOLDER, dir);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == dir; }));
+    ASSERT_TRUE(wizard.NextTo(kSummary));
+
+    const std::string question =
+        "Une version plus récente est déjà installée : la version 2.10.\nVoulez-vous la "
+        "remplacer par la version 2.3, plus ancienne ?";
+    ASSERT_TRUE(wizard.Next());
+    HWND box = wizard.WaitForMessageBox();
+    ASSERT_NE(nullptr, box);
+    // The default button is drawn as such (Wine keeps IDOK as the dialog's default id).
+    const auto isDefault = [box](int id) {
+        return (GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    EXPECT_TRUE(isDefault(IDNO) && !isDefault(IDYES)) << "Non by default";
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDNO, &text));
+    EXPECT_EQ(question, text);
+    ASSERT_TRUE(wizard.WaitUntilIdle());
+    EXPECT_EQ(nullptr, wizard.OtherDialog());
+    EXPECT_EQ(kSummary, wizard.PageName());
+    EXPECT_EQ("Installer", wizard.ButtonText(IDC_NEXT));
+    EXPECT_TRUE(filesBefore == FolderContents(target.Path())) << "the installation changed";
+    EXPECT_TRUE(journalsBefore == FolderContents(journals)) << "a journal was written";
+    EXPECT_EQ("2.10", UninstallText(appName, "DisplayVersion"));
+    EXPECT_EQ(keyBefore, UninstallText(appName, "UninstallString"));
+
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDYES, &text));
+    EXPECT_EQ(question, text);
+    EXPECT_EQ("", WaitForSuccessOrBox(wizard));
+    ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(dir + "\\programme.exe", &bytes) && bytes == PatternBytes(3000, 21));
+    EXPECT_TRUE(ReadWholeFile(dir + "\\docs\\notes.txt", &bytes) && bytes == "2.3");
+    EXPECT_EQ("2.3", UninstallText(appName, "DisplayVersion"));
+
+    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+    EXPECT_EQ(ExpectedBoxes("Versions Appli"), removal.boxes);
+    ExpectEmptyAfterRemoval(target.Path(), parent);
+    RemoveUninstallKey(appName);
+}
+
+// Sixteen files in the folder and a seventeenth, "z", in "d": kept aside while it is
+// replaced, it is named "~k<4 digits>10.tmp", 12 characters. The folder check counts that
+// name: a folder one character longer than the longest accepted one is refused, and the
+// longest one takes the installation and, over it, the same installation again.
+TEST(Reinstall, TheLongestAcceptedFolderTakesAnInstallationAgain) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    TempFolder target;
+    const size_t keptName = 12;
+    const size_t longest = 259 - (1 + 2 + keptName);  // folder "\" "d\" kept name
+    const std::string dir = FolderOfLength(target.Path(), longest);
+    const std::string tooLong = FolderOfLength(target.Path(), longest + 1);
+    PackedApp app{"Dossier_Long", "Dossier Long", target.Path(), "Appli", "", true, {}};
+    std::vector<std::string> contents;
+    for (int i = 0; i < 16; ++i) {
+        app.files.push_back({"f" + std::to_string(i) + ".txt", ""});
+        contents.push_back("fichier " + std::to_string(i));
+    }
+    app.files.push_back({"z", "d"});
+    contents.push_back("z");
+
+    TempFolder first;
+    const std::string setup = PackWithFiles(first, app, contents);
+    ASSERT_FALSE(setup.empty());
+    {
+        SetupProcess process(setup);
+        WizardDriver wizard;
+        ASSERT_TRUE(wizard.Attach("Installation : Dossier_Long", process.Id()));
+        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, tooLong));
+        std::string text;
+        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text));
+        EXPECT_EQ("Le chemin du dossier d'installation est trop long pour les fichiers à installer.\n"
+                  "Choisissez un dossier dont le chemin est plus court.", text);
+        ASSERT_TRUE(wizard.BackTo(kFolder));
+        wizard.Type(IDC_FOLDER, dir);
+        ASSERT_TRUE(WaitUntil([&] { return wizard.Text(IDC_FOLDER) == dir; }));
+        ASSERT_TRUE(wizard.NextTo(kSummary));
+        ASSERT_TRUE(wizard.Next());
+        EXPECT_EQ("", WaitForSuccessOrBox(wizard));
+        ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &process));
+    }
+    EXPECT_FALSE(FolderExists(tooLong));
+    for (std::string& content : contents) content += " encore";
+    TempFolder second;
+    ASSERT_EQ("", InstallThroughWizard(second, app, contents, dir));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(dir + "\\d\\z", &bytes) && bytes == "z encore");
+    EXPECT_TRUE(ReadWholeFile(dir + "\\f15.txt", &bytes) && bytes == "fichier 15 encore");
+
+    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+    EXPECT_EQ(ExpectedBoxes("Dossier Long"), removal.boxes);
+    ExpectEmptyAfterRemoval(target.Path(), dir.substr(0, dir.find('\\', target.Path().size() + 1)));
+    RemoveUninstallKey("Dossier_Long");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ static std::string ProjectText(const PackedApp& app) {
                        "\r\nClosingString = Fin du journal\r\nFolderEditable = " +
                        (app.folderFixed ? "non" : "oui") + "\r\nNoShortcuts = " + (app.noShortcuts ? "oui" : "non") +
                        "\r\nGroupEditable = oui\r\nShowMenuChoices = oui\r\nSpareOption = non\r\n";
+    if (!app.version.empty()) text += "Version = " + app.version + "\r\n";
     for (const auto& file : app.files) {
         text += "File = source\\" + file.first;
         if (!file.second.empty()) text += " | " + file.second;

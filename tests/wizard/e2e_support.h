@@ -18,6 +18,7 @@ struct PackedApp {
     bool noShortcuts;
     std::vector<std::pair<std::string, std::string>> files;  // name, sub-folder
     bool folderFixed = false;  // "FolderEditable = non": the folder cannot be changed
+    std::string version{};     // "Version = ...", when not empty
 };
 
 // Packs folder\setup.exe with the packer from the project file it writes; empty when
