@@ -1,0 +1,393 @@
+// The one undo of an installation journal.
+#include "journal_replay.h"
+
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "checked_files.h"
+#include "file_digest.h"
+#include "handles.h"
+#include "install_journal.h"
+#include "text.h"
+#include "uninstall_key.h"
+
+namespace {
+
+const char kLine[] = "\n%s\n    (%s)";
+const char kKeptLine[] = "conservé sous %s";
+const char kMoreLines[] = "\n…";
+const char kChangedSince[] = "modifié depuis, laissé tel quel";
+const char kInUse[] = "en cours d'utilisation, laissé tel quel pour l'instant";
+const char kKeptHeading[] =
+    "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n%s";
+const char kOtherHeading[] = "Ces fichiers n'ont pas été supprimés :\n%s";
+const char kRolledBack[] =
+    "Une installation de %s a été interrompue avant la fin. Elle a été annulée : les fichiers "
+    "et les réglages qu'elle avait modifiés sont revenus à leur état d'avant.";
+const char kPartlyRolledBack[] =
+    "Une installation de %s a été interrompue avant la fin. Elle a été annulée, sauf pour les "
+    "fichiers nommés ci-dessous.";
+const char kTriedAgain[] =
+    "Fermez les programmes qui les utilisent : l'annulation sera reprise au prochain lancement "
+    "du programme d'installation.";
+const char kUnreadable[] =
+    "Une installation de %s a été interrompue avant la fin, mais son journal n'a pas pu être lu. "
+    "L'annulation sera reprise au prochain lancement du programme d'installation.";
+
+using Record = TList<JournalRecord>::Node;
+
+bool Text(const JournalRecord& record, char* buffer) {
+    return JournalText(record.text, record.textSize, buffer, MAX_PATH);
+}
+
+bool SecondText(const JournalRecord& record, char* buffer, size_t size) {
+    return record.second && JournalText(record.second, record.secondSize, buffer, size);
+}
+
+// A journal read one segment at a time: a body is allocated for its own size only.
+class JournalBytes {
+public:
+    ~JournalBytes() {
+        for (auto* node = bodies.First(); node; node = node->next) std::free(node->value);
+    }
+    // False when a read failed or memory ran out: what was read is then not the journal.
+    bool Read(HANDLE file) {
+        for (;;) {
+            unsigned char header[kJournalSegmentHeader];
+            DWORD got = 0;
+            if (!ReadFile(file, header, sizeof header, &got, nullptr)) return false;
+            uint32_t size = 0;
+            if (got < sizeof header || !JournalSegmentBodySize(header, &size)) return true;  // the end
+            unsigned char* body = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+            if (!body || !bodies.Append(&body)) {
+                std::free(body);
+                return false;
+            }
+            if (!ReadFile(file, body, size, &got, nullptr)) return false;
+            // A segment cut short or damaged ends the journal: nothing after it is read.
+            if (got < size || !ParseJournalSegment(header, body, &records)) return true;
+        }
+    }
+    TList<JournalRecord> records;
+
+private:
+    TList<unsigned char*> bodies;
+};
+
+// Paths by the digest of their capitals, in an open-addressed table sized for all records.
+class PathSet {
+public:
+    explicit PathSet(int capacityFor) : slots(nullptr), mask(0) {
+        size_t size = 16;
+        while (size < static_cast<size_t>(capacityFor) * 2) size *= 2;
+        slots = static_cast<unsigned long long*>(std::calloc(size, sizeof *slots));
+        if (slots) mask = size - 1;
+    }
+    ~PathSet() { std::free(slots); }
+    PathSet(const PathSet&) = delete;
+    PathSet& operator=(const PathSet&) = delete;
+    bool Ready() const { return slots != nullptr; }
+    // True when it was not there yet.
+    bool Insert(unsigned long long key) {
+        key |= 1;  // 0 marks an empty slot
+        for (size_t at = static_cast<size_t>(key) & mask;; at = (at + 1) & mask) {
+            if (slots[at] == key) return false;
+            if (!slots[at]) {
+                slots[at] = key;
+                return true;
+            }
+        }
+    }
+    bool Contains(unsigned long long key) const {
+        key |= 1;
+        for (size_t at = static_cast<size_t>(key) & mask; slots[at]; at = (at + 1) & mask)
+            if (slots[at] == key) return true;
+        return false;
+    }
+
+private:
+    unsigned long long* slots;
+    size_t mask;
+};
+
+unsigned long long PathKey(const JournalRecord& record) {
+    char upper[MAX_PATH];
+    if (!Text(record, upper)) return 0;
+    CharUpperBuffA(upper, static_cast<DWORD>(lstrlenA(upper)));
+    return FileDigest(upper, std::strlen(upper));
+}
+
+bool IsMaking(uint32_t kind) {
+    return kind == JournalMakingFile || kind == JournalMadeFile;
+}
+
+// ---- The uninstall key as it was before the run.
+
+bool InSnapshot(const Record* present, const char* name) {
+    for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
+        char recorded[16384];
+        if (JournalText(node->value.second, node->value.secondSize, recorded, sizeof recorded) &&
+            lstrcmpiA(recorded, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Values the run added go; every value of the snapshot is set as it was.
+void RestoreValues(HKEY key, const Record* present) {
+    for (DWORD index = 0;;) {
+        char name[16384];
+        DWORD nameSize = sizeof name;
+        if (RegEnumValueA(key, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (!InSnapshot(present, name) && RegDeleteValueA(key, name) == ERROR_SUCCESS) continue;
+        ++index;
+    }
+    for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
+        char name[16384];
+        if (!JournalText(node->value.second, node->value.secondSize, name, sizeof name)) continue;
+        RegSetValueExA(key, name, 0, node->value.valueType, node->value.data,
+                       static_cast<DWORD>(node->value.dataSize));
+    }
+}
+
+void RestoreKey(const Record* present) {
+    char appName[MAX_PATH];
+    RegKey root(OpenUninstallRoot(KEY_READ | KEY_WRITE, true));
+    HKEY opened = nullptr;
+    if (!root.Valid() || !Text(present->value, appName) || !appName[0] ||
+        RegCreateKeyExA(root.Get(), appName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                        nullptr, &opened, nullptr) != ERROR_SUCCESS)
+        return;
+    RegKey key(opened);
+    RestoreValues(key.Get(), present);
+}
+
+void DeleteKey(const JournalRecord& record) {
+    char appName[MAX_PATH];
+    if (Text(record, appName)) DeleteUninstallEntry(appName);
+}
+
+// ---- One replay.
+
+class Replay {
+public:
+    Replay(const TList<JournalRecord>& journal, ReplayReport* into)
+        : records(journal), report(into), made(journal.Count()), settled(journal.Count()) {}
+
+    bool Ready() const { return made.Ready() && settled.Ready(); }
+
+    // False when something is left to try again.
+    bool Run() {
+        const Record* committed = nullptr;
+        for (const Record* node = records.tail; node && !committed; node = node->prev)
+            if (node->value.kind == JournalCommitted) committed = node;
+        FindMadePaths(committed);
+        for (const Record* node = records.tail; node != committed; node = node->prev) {
+            Undo(node);
+            if (node->value.kind != JournalApplication) report->undidChanges = true;
+        }
+        for (const Record* node = committed; node; node = node->prev)
+            if (node->value.kind == JournalKeptAs) DeleteKept(node->value);
+        return !retry;
+    }
+
+private:
+    // The paths the undone part made, and in each segment the first announced file without
+    // a record: the one whose creation a death may have cut short before its first record.
+    void FindMadePaths(const Record* committed) {
+        const Record* first = committed ? committed->next : records.First();
+        for (const Record* node = first; node; node = node->next)
+            if (IsMaking(node->value.kind)) made.Insert(PathKey(node->value));
+    }
+
+    bool IsFirstUnmadeOfItsSegment(const Record* announced) {
+        for (const Record* node = announced->prev; node && node->value.kind != JournalApplication; node = node->prev)
+            if (node->value.kind == JournalNewFile && !made.Contains(PathKey(node->value))) return false;
+        return true;
+    }
+
+    void Leave(const char* path, const char* why, bool tryAgain) {
+        report->left.other.Add(path, why);
+        retry = retry || tryAgain;
+    }
+
+    void LeaveKept(const char* path, const char* keptPath, bool tryAgain) {
+        char note[MAX_PATH + 32];
+        FormatText(note, sizeof note, kKeptLine, keptPath);
+        report->left.kept.Add(path, note);
+        retry = retry || tryAgain;
+    }
+
+    // Only the newest record of a path is compared: the older ones were the same file
+    // before its bytes were written.
+    void DeleteMade(const JournalRecord& record) {
+        char path[MAX_PATH];
+        if (!Text(record, path) || !settled.Insert(PathKey(record))) return;
+        FileIdentity expected = record.identity;
+        FileIdentity present;
+        // A file the run was still writing is the run's while it is the same file.
+        if (record.kind == JournalMakingFile && IdentityAt(path, &present) && present.volume == expected.volume &&
+            present.index == expected.index)
+            expected = present;
+        CheckedOutcome outcome = DeleteIfUnchanged(path, expected);
+        if (outcome == CheckedChanged) Leave(path, kChangedSince, false);
+        if (outcome == CheckedFailed) Leave(path, kInUse, true);
+    }
+
+    // A file announced, without a record: created at most, empty, by a run that died
+    // before it could record it.
+    void DeleteUnrecordedEmpty(const Record* node) {
+        char path[MAX_PATH];
+        FileIdentity present;
+        if (made.Contains(PathKey(node->value)) || !IsFirstUnmadeOfItsSegment(node) || !Text(node->value, path) ||
+            !IdentityAt(path, &present) || present.size != 0)
+            return;
+        if (DeleteIfUnchanged(path, present) == CheckedFailed) Leave(path, kInUse, true);
+    }
+
+    void PutKeptBack(const JournalRecord& record) {
+        char path[MAX_PATH];
+        char keptName[MAX_PATH];
+        char keptPath[MAX_PATH];
+        if (!Text(record, path) || !SecondText(record, keptName, sizeof keptName) ||
+            !KeptPathOf(path, keptName, keptPath))
+            return;
+        FileIdentity present;
+        if (!IdentityAt(keptPath, &present)) return;  // never renamed, or back already
+        CheckedOutcome outcome = RenameIfUnchanged(keptPath, record.identity, path);
+        if (outcome == CheckedChanged || outcome == CheckedFailed)
+            LeaveKept(path, keptPath, outcome == CheckedFailed);
+    }
+
+    void DeleteKept(const JournalRecord& record) {
+        char path[MAX_PATH];
+        char keptName[MAX_PATH];
+        char keptPath[MAX_PATH];
+        if (Text(record, path) && SecondText(record, keptName, sizeof keptName) &&
+            KeptPathOf(path, keptName, keptPath) && DeleteIfUnchanged(keptPath, record.identity) == CheckedFailed)
+            retry = true;  // a later start finishes the finished run's clean-up
+    }
+
+    void Undo(const Record* node) {
+        char path[MAX_PATH];
+        const JournalRecord& record = node->value;
+        switch (record.kind) {
+            case JournalMakingFile:
+            case JournalMadeFile: DeleteMade(record); break;
+            case JournalNewFile: DeleteUnrecordedEmpty(node); break;
+            case JournalKeptAs: PutKeptBack(record); break;
+            case JournalNewFolder: if (Text(record, path)) RemoveDirectoryA(path); break;  // only an empty one
+            case JournalKeyAbsent: DeleteKey(record); break;
+            case JournalKeyPresent: RestoreKey(node); break;
+            default: break;
+        }
+    }
+
+    const TList<JournalRecord>& records;
+    ReplayReport* report;
+    PathSet made;
+    PathSet settled;
+    bool retry = false;
+};
+
+// The journal's name is a digest of AppName: its first record says whose it really is.
+bool BelongsTo(const TList<JournalRecord>& records, const char* appName, ReplayReport* report) {
+    char named[MAX_PATH];
+    const Record* first = records.First();
+    if (!first || first->value.kind != JournalApplication || !Text(first->value, named) ||
+        lstrcmpiA(named, appName) != 0)
+        return false;
+    char displayName[kPathSize];
+    for (const Record* node = records.tail; node; node = node->prev)
+        if (node->value.kind == JournalApplication && SecondText(node->value, displayName, sizeof displayName)) {
+            CopyText(report->displayName, sizeof report->displayName, displayName);
+            break;
+        }
+    return true;
+}
+
+// Replays what `file` holds; the outcome before the journal itself is dealt with.
+ReplayOutcome ReplayFile(HANDLE file, const char* appName, ReplayReport* report) {
+    JournalBytes journal;
+    if (!journal.Read(file)) return ReplayUnreadable;
+    // A journal without one whole segment announced nothing: nothing was begun.
+    if (!journal.records.First()) return ReplayComplete;
+    if (!BelongsTo(journal.records, appName, report)) return ReplayOtherApplication;
+    Replay replay(journal.records, report);
+    if (!replay.Ready()) return ReplayUnreadable;
+    return replay.Run() ? ReplayComplete : ReplayIncomplete;
+}
+
+}  // namespace
+
+bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {
+    char folder[MAX_PATH];
+    if (!CopyText(folder, sizeof folder, path)) return false;
+    PathRemoveFileSpecA(folder);
+    return FormatPath(keptPath, MAX_PATH, "%s\\%s", folder, keptName);
+}
+
+NamedLines::NamedLines() : used(0), count(0) {
+    text[0] = '\0';
+}
+
+void NamedLines::Add(const char* path, const char* note) {
+    ++count;
+    char line[3 * MAX_PATH];
+    FormatText(line, sizeof line, kLine, path, note);
+    size_t length = std::strlen(line);
+    if (used + length + sizeof kMoreLines < sizeof text) {
+        std::memcpy(text + used, line, length + 1);
+        used += length;
+    } else if (used + sizeof kMoreLines <= sizeof text &&
+               (used < sizeof kMoreLines || std::strcmp(text + used - (sizeof kMoreLines - 1), kMoreLines) != 0)) {
+        std::memcpy(text + used, kMoreLines, sizeof kMoreLines);
+        used += sizeof kMoreLines - 1;
+    }
+}
+
+void ReplayJournal(const char* path, const char* appName, ReplayReport* report) {
+    // No sharing: a live run holds its journal open, so this fails for it
+    // (ERROR_SHARING_VIOLATION) and succeeds after its death.
+    FileHandle file(CreateFileA(path, GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid()) {
+        DWORD error = GetLastError();
+        report->outcome = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReplayNoJournal : ReplayBusy;
+        return;
+    }
+    report->outcome = ReplayFile(file.Get(), appName, report);
+    if (report->outcome == ReplayComplete && !DeleteByHandle(file.Get())) report->outcome = ReplayIncomplete;
+}
+
+bool FormatLeftItems(const LeftItems& left, char* text, size_t size) {
+    if (left.Empty()) return false;
+    text[0] = '\0';
+    if (!left.kept.Empty()) FormatText(text, size, kKeptHeading, left.kept.Text());
+    if (!left.other.Empty()) {
+        char other[2048];
+        FormatText(other, sizeof other, kOtherHeading, left.other.Text());
+        size_t length = std::strlen(text);
+        FormatText(text + length, size - length, length ? "\n\n%s" : "%s", other);
+    }
+    return true;
+}
+
+bool FormatRolledBackMessage(const ReplayReport& report, char* text, size_t size) {
+    if (report.outcome == ReplayUnreadable) return FormatText(text, size, kUnreadable, report.displayName), true;
+    if (!report.undidChanges) return false;
+    if (report.left.Empty()) return FormatText(text, size, kRolledBack, report.displayName), true;
+    char left[4096];
+    FormatLeftItems(report.left, left, sizeof left);
+    FormatText(text, size, kPartlyRolledBack, report.displayName);
+    size_t length = std::strlen(text);
+    FormatText(text + length, size - length, "\n\n%s", left);
+    if (report.outcome == ReplayIncomplete) {
+        length = std::strlen(text);
+        FormatText(text + length, size - length, "\n\n%s", kTriedAgain);
+    }
+    return true;
+}
