@@ -112,6 +112,12 @@ bool IdentityAt(const char* path, FileIdentity* identity) {
     return file.Valid() && ReadIdentity(file.Get(), identity);
 }
 
+bool SettleLastWrite(HANDLE file) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return SetFileTime(file, nullptr, nullptr, &now) != FALSE;
+}
+
 bool IsLinkHandle(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information;
     return !GetFileInformationByHandle(file, &information) ||

@@ -19,6 +19,11 @@ bool ReadIdentity(HANDLE file, FileIdentity* identity);
 // The identity of what is at `path` now; false when nothing is there or it cannot be read.
 bool IdentityAt(const char* path, FileIdentity* identity);
 
+// Sets the last-write time of a file just written through `file` (opened for writing) to
+// now, before its identity is read through the same handle: a time set explicitly is not
+// moved again by the close, as a time the file system keeps itself may be.
+bool SettleLastWrite(HANDLE file);
+
 // True when the handle's item is a link of any kind (a reparse point), which is never
 // taken for the file or folder a run made.
 bool IsLinkHandle(HANDLE file);

@@ -1,8 +1,10 @@
 // The one undo of an installation journal.
 #include "journal_replay.h"
 
+#include <sddl.h>
 #include <shlwapi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +17,9 @@
 
 namespace {
 
+const char kJournalFolder[] = "Journaux d'installation";
+// Only SYSTEM and the administrators, inherited by the journals inside.
+const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 const char kLine[] = "\n%s\n    (%s)";
 const char kKeptLine[] = "conservé sous %s";
 const char kMoreLines[] = "\n…";
@@ -175,9 +180,9 @@ void DeleteKey(const JournalRecord& record) {
 class Replay {
 public:
     Replay(const TList<JournalRecord>& journal, ReplayReport* into)
-        : records(journal), report(into), made(journal.Count()), settled(journal.Count()) {}
+        : records(journal), report(into), made(journal.Count()), settled(journal.Count()), cutShort(journal.Count()) {}
 
-    bool Ready() const { return made.Ready() && settled.Ready(); }
+    bool Ready() const { return made.Ready() && settled.Ready() && cutShort.Ready(); }
 
     // False when something is left to try again.
     bool Run() {
@@ -196,17 +201,19 @@ public:
 
 private:
     // The paths the undone part made, and in each segment the first announced file without
-    // a record: the one whose creation a death may have cut short before its first record.
+    // a record: the one whose creation a death may have cut short before its first record
+    // (files are created in the order they are announced).
     void FindMadePaths(const Record* committed) {
         const Record* first = committed ? committed->next : records.First();
         for (const Record* node = first; node; node = node->next)
             if (IsMaking(node->value.kind)) made.Insert(PathKey(node->value));
-    }
-
-    bool IsFirstUnmadeOfItsSegment(const Record* announced) {
-        for (const Record* node = announced->prev; node && node->value.kind != JournalApplication; node = node->prev)
-            if (node->value.kind == JournalNewFile && !made.Contains(PathKey(node->value))) return false;
-        return true;
+        bool unmadeSeen = false;
+        for (const Record* node = first; node; node = node->next) {
+            if (node->value.kind == JournalApplication) unmadeSeen = false;
+            if (node->value.kind != JournalNewFile || unmadeSeen || made.Contains(PathKey(node->value))) continue;
+            unmadeSeen = true;
+            cutShort.Insert(reinterpret_cast<uintptr_t>(node));
+        }
     }
 
     void Leave(const char* path, const char* why, bool tryAgain) {
@@ -242,7 +249,9 @@ private:
     void DeleteUnrecordedEmpty(const Record* node) {
         char path[MAX_PATH];
         FileIdentity present;
-        if (made.Contains(PathKey(node->value)) || !IsFirstUnmadeOfItsSegment(node) || !Text(node->value, path) ||
+        if (!cutShort.Contains(reinterpret_cast<uintptr_t>(node)) || !Text(node->value, path)) return;
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
             !IdentityAt(path, &present) || present.size != 0)
             return;
         if (DeleteIfUnchanged(path, present) == CheckedFailed) Leave(path, kInUse, true);
@@ -290,6 +299,7 @@ private:
     ReplayReport* report;
     PathSet made;
     PathSet settled;
+    PathSet cutShort;  // by record address
     bool retry = false;
 };
 
@@ -321,7 +331,48 @@ ReplayOutcome ReplayFile(HANDLE file, const char* appName, ReplayReport* report)
     return replay.Run() ? ReplayComplete : ReplayIncomplete;
 }
 
+// The journal's folder, made with a DACL that lets only SYSTEM and the administrators in.
+// Wine does not enforce DACLs on its files; Windows does.
+bool CreateAdministratorsFolder(const char* folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    BOOL made = CreateDirectoryA(folder, &security);
+    DWORD error = GetLastError();
+    LocalFree(descriptor);
+    if (made || error == ERROR_ALREADY_EXISTS) return true;
+    SetLastError(error);
+    return false;
+}
+
+// AppName as the registry compares it, without regard to case, in a fixed-width name.
+unsigned long long AppNameDigest(const char* appName) {
+    char upper[kPathSize];
+    CopyText(upper, sizeof upper, appName);
+    CharUpperBuffA(upper, static_cast<DWORD>(lstrlenA(upper)));
+    return FileDigest(upper, std::strlen(upper));
+}
+
 }  // namespace
+
+bool JournalPathFor(const char* appName, char* path, bool create) {
+    char windows[MAX_PATH];
+    char folder[MAX_PATH];
+    // The system's own Windows folder, also on a terminal server, where GetWindowsDirectory
+    // may give a folder of the user's.
+    UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows || !appName[0] ||
+        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (create && !CreateAdministratorsFolder(folder)) return false;
+    unsigned long long digest = AppNameDigest(appName);
+    return FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder,
+                      static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
+}
 
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {
     char folder[MAX_PATH];
@@ -363,7 +414,8 @@ void ReplayJournal(const char* path, const char* appName, ReplayReport* report) 
     if (report->outcome == ReplayComplete && !DeleteByHandle(file.Get())) report->outcome = ReplayIncomplete;
 }
 
-bool FormatLeftItems(const LeftItems& left, char* text, size_t size) {
+bool FormatLeftItems(const ReplayReport& report, char* text, size_t size) {
+    const LeftItems& left = report.left;
     if (left.Empty()) return false;
     text[0] = '\0';
     if (!left.kept.Empty()) FormatText(text, size, kKeptHeading, left.kept.Text());
@@ -373,6 +425,10 @@ bool FormatLeftItems(const LeftItems& left, char* text, size_t size) {
         size_t length = std::strlen(text);
         FormatText(text + length, size - length, length ? "\n\n%s" : "%s", other);
     }
+    if (report.outcome == ReplayIncomplete) {
+        size_t length = std::strlen(text);
+        FormatText(text + length, size - length, "\n\n%s", kTriedAgain);
+    }
     return true;
 }
 
@@ -381,13 +437,9 @@ bool FormatRolledBackMessage(const ReplayReport& report, char* text, size_t size
     if (!report.undidChanges) return false;
     if (report.left.Empty()) return FormatText(text, size, kRolledBack, report.displayName), true;
     char left[4096];
-    FormatLeftItems(report.left, left, sizeof left);
+    FormatLeftItems(report, left, sizeof left);
     FormatText(text, size, kPartlyRolledBack, report.displayName);
     size_t length = std::strlen(text);
     FormatText(text + length, size - length, "\n\n%s", left);
-    if (report.outcome == ReplayIncomplete) {
-        length = std::strlen(text);
-        FormatText(text + length, size - length, "\n\n%s", kTriedAgain);
-    }
     return true;
 }

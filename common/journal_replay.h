@@ -13,6 +13,12 @@
 
 #include "records.h"
 
+// The journal of `appName`: in the Windows folder, in a folder of its own that only
+// administrators and SYSTEM may write, under a name made from AppName, so that every setup
+// program of the application, and its uninstaller, finds it without knowing the folder
+// the user chose. With `create`, its folder is made when missing.
+bool JournalPathFor(const char* appName, char* path, bool create);
+
 // The kept file's full path: `path`'s folder and `keptName`; false when it does not fit.
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath);
 
@@ -58,8 +64,9 @@ struct ReplayReport {
 // The journal is deleted only when nothing is left to try again.
 void ReplayJournal(const char* path, const char* appName, ReplayReport* report);
 
-// The lines naming what was left, in one text (kept files first); false when none.
-bool FormatLeftItems(const LeftItems& left, char* text, size_t size);
+// The lines naming what was left, in one text (kept files first), and when the journal
+// stays, that a later start tries again; false when nothing was left.
+bool FormatLeftItems(const ReplayReport& report, char* text, size_t size);
 
 // The message a start (or the uninstaller) shows after replaying a dead run's journal;
 // false when there is nothing to say (nothing had been begun).

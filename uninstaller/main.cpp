@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "dll_search.h"
+#include "journal_replay.h"
 #include "text.h"
 #include "uninstall.h"
 
@@ -15,6 +16,44 @@ const char kFilesLeftFormat[] =
     "Le fichier %s n'a pas pu être supprimé.\n"
     "Fichiers restants : %lu.\n\n"
     "Fermez le programme qui utilise ce fichier, puis lancez à nouveau la désinstallation.";
+
+const char kSetupGoing[] =
+    "Une installation de %s est en cours. Attendez qu'elle se termine, puis lancez à nouveau la "
+    "désinstallation.";
+const char kSetupNotUndone[] =
+    "La désinstallation ne peut pas se faire tant que l'installation interrompue n'a pas été "
+    "entièrement annulée. Lancez à nouveau le programme d'installation, puis la désinstallation.";
+
+// A setup of this application that died part-way is taken back first, by the same replay
+// as the setup program's; false (with a message) while it cannot be: nothing is removed then.
+bool SettleInterruptedSetup() {
+    char path[MAX_PATH];
+    if (g_uninstall.NotLoaded || !JournalPathFor(g_uninstall.AppName, path, false)) return true;
+    ReplayReport report;
+    ReplayJournal(path, g_uninstall.AppName, &report);
+    if (!report.displayName[0]) CopyText(report.displayName, sizeof report.displayName, g_uninstall.DisplayName);
+    char text[4608] = "";
+    switch (report.outcome) {
+        case ReplayNoJournal:
+        case ReplayOtherApplication:
+            return true;
+        case ReplayBusy:
+            FormatText(text, sizeof text, kSetupGoing, report.displayName);
+            MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
+            return false;
+        case ReplayComplete:
+            if (FormatRolledBackMessage(report, text, sizeof text))
+                MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
+            return true;
+        default: {
+            FormatRolledBackMessage(report, text, sizeof text);
+            size_t length = lstrlenA(text);
+            FormatText(text + length, sizeof text - length, length ? "\n\n%s" : "%s", kSetupNotUndone);
+            MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+    }
+}
 
 // Only an explicit Yes goes on: a question that could not be shown (0) is no consent.
 bool UserConfirms() {
@@ -45,7 +84,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitCommonControlsAtRunTime();
     LoadUninstallLog(&g_uninstall);
     FormatText(g_uninstallTitle, sizeof g_uninstallTitle, kTitleFormat, g_uninstall.DisplayName);
-    if (!UserConfirms()) return 0;
+    if (!SettleInterruptedSetup() || !UserConfirms()) return 0;
 
     INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr,
                                      UninstallDialogProc, 0);
