@@ -265,7 +265,9 @@ private:
             !KeptPathOf(path, keptName, keptPath))
             return;
         FileIdentity present;
-        if (!IdentityAt(keptPath, &present)) return;  // never renamed, or back already
+        // Still at its place (never renamed: the rename failed or never came), or back.
+        if (IdentityAt(path, &present) && SameIdentity(present, record.identity)) return;
+        if (!IdentityAt(keptPath, &present)) return;  // the kept file is gone: nothing to put back
         CheckedOutcome outcome = RenameIfUnchanged(keptPath, record.identity, path);
         if (outcome == CheckedChanged || outcome == CheckedFailed)
             LeaveKept(path, keptPath, outcome == CheckedFailed);
