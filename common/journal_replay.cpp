@@ -235,10 +235,11 @@ private:
         if (!Text(record, path) || !settled.Insert(PathKey(record))) return;
         FileIdentity expected = record.identity;
         FileIdentity present;
+        // The run's file is gone when another took its name: what is there is not the run's.
+        if (!IdentityAt(path, &present) || present.volume != expected.volume || present.index != expected.index)
+            return;
         // A file the run was still writing is the run's while it is the same file.
-        if (record.kind == JournalMakingFile && IdentityAt(path, &present) && present.volume == expected.volume &&
-            present.index == expected.index)
-            expected = present;
+        if (record.kind == JournalMakingFile) expected = present;
         CheckedOutcome outcome = DeleteIfUnchanged(path, expected);
         if (outcome == CheckedChanged) Leave(path, kChangedSince, false);
         if (outcome == CheckedFailed) Leave(path, kInUse, true);

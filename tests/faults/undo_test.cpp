@@ -12,6 +12,7 @@
 
 #include "faults_support.h"
 #include "file_digest.h"
+#include "message_box_watcher.h"
 
 namespace {
 
@@ -175,7 +176,9 @@ TEST_P(UndoCase, TakesBackOnlyWhatIsStillAsTheRunMadeIt) {
     ASSERT_EQ(1u, kept.size());
     EXPECT_EQ(kUserText, ReadText(kept[0]));
     for (int i = 0; i < kBlockedAt; ++i)
-        if (i != 5) EXPECT_FALSE(FileExists(Data(DataName(i)))) << i;
+        if (i != 5) {
+            EXPECT_FALSE(FileExists(Data(DataName(i)))) << i;
+        }
     EXPECT_TRUE(FolderExists(Data(DataName(kBlockedAt))));
     EXPECT_FALSE(FileExists(JournalPath())) << "nothing is left to try again";
 
