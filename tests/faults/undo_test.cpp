@@ -63,7 +63,7 @@ std::vector<std::string> KeptFiles(const std::string& folder) {
 
 enum class Stop { Killed, Abandoned };
 
-class UndoCase : public testing::TestWithParam<Stop> {
+class UndoFixture : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WaitForNoSelfDeleteBatch());
@@ -152,6 +152,8 @@ protected:
     const std::string dir = target / "Appli";
 };
 
+class UndoCase : public UndoFixture, public testing::WithParamInterface<Stop> {};
+
 // The user, between the stop and the undo: appends to a file the run wrote, creates a
 // file under a payload name the run never reached and one of their own, and rewrites
 // lisez-moi.txt, which the run had replaced (its own kept aside).
@@ -217,6 +219,79 @@ TEST_P(UndoCase, AFileHeldOpenIsTakenBackByTheNextStart) {
     EXPECT_FALSE(FileExists(held));
     EXPECT_FALSE(FileExists(JournalPath()));
     EXPECT_EQ(kUserText, ReadText(Readme()));
+}
+
+// A second setup of the same application while the first is stopped at its failure: it
+// may not begin (the journal is the live run's); once that run is killed, it takes the
+// dead run back first, then installs with a journal of its own, and leaves no kept file.
+TEST_F(UndoFixture, ASecondSetupWaitsForTheLiveRunThenTakesItsDeathBack) {
+    SetupProcess first(folder / "setup.exe");
+    WizardDriver firstWizard;
+    ASSERT_NO_FATAL_FAILURE(RunToTheStop(&first, &firstWizard));
+
+    SetupProcess second(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), second.Id()));
+    ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, dir));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 60000));
+    EXPECT_EQ("Une autre installation de Reprise 1.0 est en cours. Attendez qu'elle se termine, puis "
+              "cliquez à nouveau sur Installer.", text);
+    EXPECT_EQ(kUserText, ReadText(Readme())) << "the live run is left alone";
+
+    HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first.Id());
+    ASSERT_NE(nullptr, handle);
+    TerminateProcess(handle, 9);
+    WaitForSingleObject(handle, 60000);
+    CloseHandle(handle);
+    ASSERT_TRUE(RemoveDirectoryA(Data(DataName(kBlockedAt)).c_str()));
+
+    ASSERT_TRUE(WaitUntil([&] { return !wizard.WaitForOtherDialog(0) && wizard.ButtonEnabled(IDC_NEXT); }));
+    ASSERT_TRUE(wizard.Next());  // "Installer" again
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 60000));
+    EXPECT_EQ(kRolledBackWhole, text);
+    ASSERT_NO_FATAL_FAILURE(FinishOnSuccess(wizard, &second));
+    EXPECT_TRUE(KeptFiles(dir).empty());
+    EXPECT_TRUE(KeptFiles(Data("")).empty());
+    EXPECT_FALSE(FileExists(JournalPath()));
+    EXPECT_EQ(kPayloadReadme, ReadText(Readme()));
+    EXPECT_EQ("fichier " + std::to_string(kFiles - 1), ReadText(Data(DataName(kFiles - 1))));
+}
+
+// The uninstaller of an installed version, run while a later setup of the application lies
+// dead part-way: it takes that run back first (the same replay, the message naming the run
+// that died), then removes its own installation; the user's file stays.
+TEST_F(UndoFixture, TheUninstallerTakesADeadRunBackFirst) {
+    TempFolder earlier;
+    PackedApp app{kAppName, "Reprise 0.9", target.Path(), "Appli", "", true, {{"lisez-moi.txt", ""}}};
+    std::vector<std::string> contents{"le lisez-moi d'avant"};
+    for (int i = 0; i < 10; ++i) {
+        app.files.push_back({DataName(i), "data"});
+        contents.push_back("avant " + std::to_string(i));
+    }
+    ASSERT_EQ("", InstallThroughWizard(earlier, app, contents, dir));
+
+    SetupProcess process(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_NO_FATAL_FAILURE(RunToTheStop(&process, &wizard));
+    HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.Id());
+    ASSERT_NE(nullptr, handle);
+    TerminateProcess(handle, 9);
+    WaitForSingleObject(handle, 60000);
+    CloseHandle(handle);
+    ASSERT_TRUE(WriteWholeFile(Data("mine.txt"), "à moi"));
+
+    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+    std::vector<std::string> expected = ExpectedBoxes("Reprise 0.9");
+    expected.insert(expected.begin(), "Désinstallation de Reprise 0.9|" + std::string(kRolledBackWhole));
+    EXPECT_EQ(expected, removal.boxes);
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(dir + "\\uninst.exe"); }, 60000));
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    EXPECT_FALSE(FileExists(JournalPath()));
+    EXPECT_EQ((std::vector<std::string>{DataName(kBlockedAt), "mine.txt"}), FolderEntries(Data("")));
+    EXPECT_FALSE(FileExists(Readme()));
+    EXPECT_TRUE(KeptFiles(dir).empty());
+    EXPECT_FALSE(UninstallKeyExists(kAppName));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, UndoCase, testing::Values(Stop::Killed, Stop::Abandoned),
