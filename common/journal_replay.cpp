@@ -180,9 +180,10 @@ void DeleteKey(const JournalRecord& record) {
 class Replay {
 public:
     Replay(const TList<JournalRecord>& journal, ReplayReport* into)
-        : records(journal), report(into), made(journal.Count()), settled(journal.Count()), cutShort(journal.Count()) {}
+        : records(journal), report(into), made(journal.Count()), settled(journal.Count()), keptAway(journal.Count()),
+          cutShort(journal.Count()) {}
 
-    bool Ready() const { return made.Ready() && settled.Ready() && cutShort.Ready(); }
+    bool Ready() const { return made.Ready() && settled.Ready() && keptAway.Ready() && cutShort.Ready(); }
 
     // False when something is left to try again.
     bool Run() {
@@ -190,6 +191,8 @@ public:
         for (const Record* node = records.tail; node && !committed; node = node->prev)
             if (node->value.kind == JournalCommitted) committed = node;
         FindMadePaths(committed);
+        for (const Record* node = committed ? committed->next : records.First(); node; node = node->next)
+            if (cutShort.Contains(reinterpret_cast<uintptr_t>(node))) DeleteUnrecordedEmpty(node);
         for (const Record* node = records.tail; node != committed; node = node->prev) {
             Undo(node);
             if (node->value.kind != JournalApplication) report->undidChanges = true;
@@ -205,14 +208,20 @@ private:
     // (files are created in the order they are announced).
     void FindMadePaths(const Record* committed) {
         const Record* first = committed ? committed->next : records.First();
-        for (const Record* node = first; node; node = node->next)
+        for (const Record* node = first; node; node = node->next) {
             if (IsMaking(node->value.kind)) made.Insert(PathKey(node->value));
+            if (node->value.kind == JournalKeptAs) keptAway.Insert(PathKey(node->value));
+        }
         bool unmadeSeen = false;
         for (const Record* node = first; node; node = node->next) {
-            if (node->value.kind == JournalApplication) unmadeSeen = false;
-            if (node->value.kind != JournalNewFile || unmadeSeen || made.Contains(PathKey(node->value))) continue;
+            const uint32_t kind = node->value.kind;
+            if (kind == JournalApplication) unmadeSeen = false;
+            const bool announced = kind == JournalNewFile || kind == JournalKeptFile;
+            if (!announced || unmadeSeen || made.Contains(PathKey(node->value))) continue;
             unmadeSeen = true;
-            cutShort.Insert(reinterpret_cast<uintptr_t>(node));
+            // Where a file was to be replaced, only once the one there was renamed away.
+            if (kind == JournalNewFile || keptAway.Contains(PathKey(node->value)))
+                cutShort.Insert(reinterpret_cast<uintptr_t>(node));
         }
     }
 
@@ -246,7 +255,8 @@ private:
     }
 
     // A file announced, without a record: created at most, empty, by a run that died
-    // before it could record it.
+    // before it could record it. Done before the backward pass, so that a kept file finds
+    // its place free.
     void DeleteUnrecordedEmpty(const Record* node) {
         char path[MAX_PATH];
         FileIdentity present;
@@ -289,7 +299,6 @@ private:
         switch (record.kind) {
             case JournalMakingFile:
             case JournalMadeFile: DeleteMade(record); break;
-            case JournalNewFile: DeleteUnrecordedEmpty(node); break;
             case JournalKeptAs: PutKeptBack(record); break;
             case JournalNewFolder: if (Text(record, path)) RemoveDirectoryA(path); break;  // only an empty one
             case JournalKeyAbsent: DeleteKey(record); break;
@@ -302,6 +311,7 @@ private:
     ReplayReport* report;
     PathSet made;
     PathSet settled;
+    PathSet keptAway;
     PathSet cutShort;  // by record address
     bool retry = false;
 };

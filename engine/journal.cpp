@@ -44,6 +44,7 @@ struct JournalState {
     char staged[MAX_PATH] = "";
     TList<PlannedKept> finishKept;
     bool written = false;  // the journal holds a segment: its first names the application
+    bool broken = false;   // a write failed and could not be cut off: no more writes
     unsigned long announced = 0;
 };
 JournalState g_journal;
@@ -83,12 +84,24 @@ bool OpenJournal(const CSetup* setup) {
     if (file == INVALID_HANDLE_VALUE) return false;
     g_journal.file = file;
     g_journal.written = false;
+    g_journal.broken = false;
     CopyText(g_journal.appName, sizeof g_journal.appName, appName);
     return true;
 }
 
 void StartSegment(const CSetup* setup, JournalSegment* segment) {
     segment->AddPair(JournalApplication, setup->SetupStrings.AppName, setup->SetupStrings.DisplayName);
+}
+
+// A segment whose write failed is cut off again: nothing is ever appended after a segment
+// that fails its digest (the replay would not read past it). Where it cannot be cut off,
+// the journal takes no more writes.
+bool CutBack(LONG end, DWORD error) {
+    if (SetFilePointer(g_journal.file, end, nullptr, FILE_BEGIN) != static_cast<DWORD>(end) ||
+        !SetEndOfFile(g_journal.file))
+        g_journal.broken = true;
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return false;
 }
 
 bool WriteFinished(JournalSegment* segment, bool flush) {
@@ -98,8 +111,13 @@ bool WriteFinished(JournalSegment* segment, bool flush) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    if (!WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size)) || (flush && !FlushFileBuffers(g_journal.file)))
+    if (g_journal.broken) {
+        SetLastError(ERROR_WRITE_FAULT);
         return false;
+    }
+    LONG end = static_cast<LONG>(SetFilePointer(g_journal.file, 0, nullptr, FILE_CURRENT));
+    if (!WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size))) return CutBack(end, GetLastError());
+    if (flush && !FlushFileBuffers(g_journal.file)) return false;
     g_journal.written = true;
     return true;
 }
@@ -420,6 +438,7 @@ void CloseJournal(bool remove) {
     g_journal.staged[0] = '\0';
     g_journal.finishKept.Clear();
     g_journal.written = false;
+    g_journal.broken = false;
 }
 
 bool ReleaseJournal(char* path) {
