@@ -33,26 +33,24 @@ bool SettleInterruptedSetup() {
     ReplayJournal(path, g_uninstall.AppName, &report);
     if (!report.displayName[0]) CopyText(report.displayName, sizeof report.displayName, g_uninstall.DisplayName);
     char text[4608] = "";
-    switch (report.outcome) {
-        case ReplayNoJournal:
-        case ReplayOtherApplication:
-            return true;
-        case ReplayBusy:
-            FormatText(text, sizeof text, kSetupGoing, report.displayName);
-            MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
-            return false;
-        case ReplayComplete:
-            if (FormatRolledBackMessage(report, text, sizeof text))
-                MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
-            return true;
-        default: {
-            FormatRolledBackMessage(report, text, sizeof text);
-            size_t length = lstrlenA(text);
-            FormatText(text + length, sizeof text - length, length ? "\n\n%s" : "%s", kSetupNotUndone);
-            MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
-            return false;
-        }
+    if (report.outcome == ReplayNoJournal || report.outcome == ReplayOtherApplication) return true;
+    if (report.outcome == ReplayBusy) {
+        FormatText(text, sizeof text, kSetupGoing, report.displayName);
+        MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
+        return false;
     }
+    // A finished setup whose kept files are still held open: nothing of it to take back.
+    if (report.outcome == ReplayIncomplete && !report.undidChanges) return true;
+    const bool settled = report.outcome == ReplayComplete;
+    FormatRolledBackMessage(report, text, sizeof text);
+    if (!settled) {
+        size_t length = lstrlenA(text);
+        FormatText(text + length, sizeof text - length, length ? "\n\n%s" : "%s", kSetupNotUndone);
+    }
+    if (text[0])
+        MessageBoxA(nullptr, text, g_uninstallTitle,
+                    MB_OK | (settled && report.left.Empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    return settled;
 }
 
 // Only an explicit Yes goes on: a question that could not be shown (0) is no consent.
