@@ -262,7 +262,8 @@ private:
         FileIdentity present;
         if (!cutShort.Contains(reinterpret_cast<uintptr_t>(node)) || !Text(node->value, path)) return;
         DWORD attributes = GetFileAttributesA(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & notAFile) ||
             !IdentityAt(path, &present) || present.size != 0)
             return;
         if (DeleteIfUnchanged(path, present) == CheckedFailed) Leave(path, kInUse, true);

@@ -167,12 +167,12 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
 // The worker's whole job up to its end message; leaves `result` at 1 after a full copy.
 void CopyPayload(CProgressDialog* self) {
     ModuleResource payload(g_hInstance, kPayloadResourceName, kDataResourceType);
-    if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
+    if (payload.status == ModuleResource::Missing) self->nothingToExtract = true;
     if (payload.status == ModuleResource::Unreadable)
         NoteProgramFailure(self, payload.error, false);
     if (payload.status != ModuleResource::Ready) return;
     if (!self->setup->FileList.First()) {
-        ShowNothingToExtract(self->window);
+        self->nothingToExtract = true;
         return;
     }
     PayloadCheck check(g_hInstance);
@@ -211,11 +211,13 @@ void StopExtraction(CProgressDialog* self) {
     self->running = 0;
 }
 
+// The worker never calls a window: it ends with a posted message, and the dialog acts.
 void OnExtractionDone(CProgressDialog* self) {
     if (self->thread) {
         CloseHandle(self->thread);
         self->thread = nullptr;
     }
+    if (self->nothingToExtract) ShowNothingToExtract(self->window);
     EndDialog(self->window, self->result);
 }
 
@@ -243,7 +245,7 @@ void CopyFailure::Note(const char* failedPath, DWORD systemError, bool isDamaged
 }
 
 CProgressDialog::CProgressDialog(CSetup* owner)
-    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failure() {
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failure(), nothingToExtract(false) {
 }
 
 int CProgressDialog::Run(HWND owner) {

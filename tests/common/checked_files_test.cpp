@@ -26,7 +26,8 @@ struct Change {
 
 const Change kChanges[] = {
     {"nothing", [](const std::string&) {}, CheckedDone, false},
-    {"appended", [](const std::string& path) { WriteWholeFile(path, "le texte et plus encore"); }, CheckedChanged, true},
+    {"appended", [](const std::string& path) { WriteWholeFile(path, "le texte et plus encore"); }, CheckedChanged,
+     true},
     {"replaced by another file",
      [](const std::string& path) {
          DeleteFileA(path.c_str());

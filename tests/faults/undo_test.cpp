@@ -28,7 +28,8 @@ const char kKilledLead[] =
 const char kRolledBackWhole[] =
     "Une installation de Reprise 1.0 a été interrompue avant la fin. Elle a été annulée : les "
     "fichiers et les réglages qu'elle avait modifiés sont revenus à leur état d'avant.";
-const char kKeptHeading[] = "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n";
+const char kKeptHeading[] =
+    "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n";
 const char kChanged[] = "    (modifié depuis, laissé tel quel)";
 const char kInUse[] = "    (en cours d'utilisation, laissé tel quel pour l'instant)";
 
