@@ -238,7 +238,9 @@ TEST_F(UndoFixture, ASecondSetupWaitsForTheLiveRunThenTakesItsDeathBack) {
     ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 60000));
     EXPECT_EQ("Une autre installation de Reprise 1.0 est en cours. Attendez qu'elle se termine, puis "
               "cliquez à nouveau sur Installer.", text);
-    EXPECT_EQ(kUserText, ReadText(Readme())) << "the live run is left alone";
+    // The live run is left alone: its lisez-moi.txt stands, the user's is kept aside.
+    EXPECT_EQ(kPayloadReadme, ReadText(Readme()));
+    EXPECT_EQ(1u, KeptFiles(dir).size());
 
     HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first.Id());
     ASSERT_NE(nullptr, handle);
