@@ -124,6 +124,13 @@ unsigned long long PathKey(const JournalRecord& record) {
     return FileDigest(upper, std::strlen(upper));
 }
 
+// A file, not a folder nor a link.
+bool IsPlainFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 bool IsMaking(uint32_t kind) {
     return kind == JournalMakingFile || kind == JournalMadeFile;
 }
@@ -244,8 +251,10 @@ private:
         if (!Text(record, path) || !settled.Insert(PathKey(record))) return;
         FileIdentity expected = record.identity;
         FileIdentity present;
-        // The run's file is gone when another took its name: what is there is not the run's.
-        if (!IdentityAt(path, &present) || present.volume != expected.volume || present.index != expected.index)
+        // The run's file is gone when another took its name: what is there is not the run's
+        // (a folder or a link never is, whatever index the file system gave it again).
+        if (!IsPlainFile(path) || !IdentityAt(path, &present) || present.volume != expected.volume ||
+            present.index != expected.index)
             return;
         // A file the run was still writing is the run's while it is the same file.
         if (record.kind == JournalMakingFile) expected = present;
@@ -261,11 +270,7 @@ private:
         char path[MAX_PATH];
         FileIdentity present;
         if (!cutShort.Contains(reinterpret_cast<uintptr_t>(node)) || !Text(node->value, path)) return;
-        DWORD attributes = GetFileAttributesA(path);
-        const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & notAFile) ||
-            !IdentityAt(path, &present) || present.size != 0)
-            return;
+        if (!IsPlainFile(path) || !IdentityAt(path, &present) || present.size != 0) return;
         if (DeleteIfUnchanged(path, present) == CheckedFailed) Leave(path, kInUse, true);
     }
 

@@ -84,6 +84,12 @@ const Case kCases[] = {
          MoveFileExA((f / "autre.tmp").c_str(), (f / "a.dat").c_str(), MOVEFILE_REPLACE_EXISTING);
      },
      ReplayComplete, "à l'utilisateur", "", true, ""},
+    {"the run's file replaced by a folder",
+     [](const TempFolder& f) {
+         DeleteFileA((f / "a.dat").c_str());
+         CreateDirectoryA((f / "a.dat").c_str(), nullptr);
+     },
+     ReplayComplete, "à l'utilisateur", "", false, ""},
     {"lisez-moi.txt rewritten by the user",
      [](const TempFolder& f) { WriteWholeFile(f / "lisez-moi.txt", "ma version"); }, ReplayComplete, "ma version",
      "à l'utilisateur", false, "lisez-moi.txt\n    (conservé sous "},
