@@ -36,8 +36,8 @@
 // The announcements (a plan's segment) are flushed before their step begins: a kept name
 // is on the disk before any file takes it. A MadeFile or KeptAs record is written as the
 // file is made or just before it is renamed, without a flush of its own: a killed process
-// loses no written byte, and a record lost with the power only leaves its file in place
-// (never deleted unchecked), named by the undo.
+// loses no written byte, and a record lost with the power only leaves its file where it
+// is (never deleted unchecked).
 //
 // A segment whose tag, size or digest is wrong (a write cut short by the crash) ends the
 // journal: nothing after it is read, and no run appends to a journal it did not create.
