@@ -12,6 +12,9 @@ namespace {
 const char kOtherRunGoing[] =
     "Une autre installation de %s est en cours. Attendez qu'elle se termine, puis cliquez à "
     "nouveau sur Installer.";
+const char kKeptStillHeld[] =
+    "Un fichier mis de côté par une installation précédente de %s est encore utilisé par un "
+    "programme. Fermez ce programme, puis cliquez à nouveau sur Installer.";
 const char kNotAllUndone[] =
     "L'installation ne peut pas continuer tant que l'installation interrompue n'a pas été "
     "entièrement annulée.";
@@ -38,6 +41,12 @@ void ShowReplayed(HWND owner, const ReplayReport& report, const char* more) {
     MessageBoxA(owner, text, g_wizardTitle, MB_OK | (whole ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
+void ShowNamed(HWND owner, const char* format, const char* displayName) {
+    char text[2 * kPathSize + 256];
+    FormatText(text, sizeof text, format, displayName);
+    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 bool RollBackInterruptedInstallation(CSetup* setup, HWND owner) {
@@ -61,14 +70,16 @@ bool ClaimJournal(CSetup* setup, HWND owner) {
         case ReplayComplete:
             ShowReplayed(owner, report, nullptr);
             return true;
-        case ReplayBusy: {
-            char text[2 * kPathSize];
-            FormatText(text, sizeof text, kOtherRunGoing, setup->SetupStrings.DisplayName);
-            MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONWARNING);
+        case ReplayBusy:
+            ShowNamed(owner, kOtherRunGoing, setup->SetupStrings.DisplayName);
             return false;
-        }
         default:
-            ShowReplayed(owner, report, kNotAllUndone);
+            // A finished run whose kept files are still held: nothing to take back, but its
+            // journal is not gone yet.
+            if (report.outcome == ReplayIncomplete && !report.undidChanges)
+                ShowNamed(owner, kKeptStillHeld, report.displayName);
+            else
+                ShowReplayed(owner, report, kNotAllUndone);
             return false;
     }
 }
