@@ -29,11 +29,11 @@ struct RenameInfo {
 using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 
 // SetFileInformationByHandle (kernel32, Windows Vista and later; looked up so that the
-// program still loads where it is missing, and then nothing is deleted or renamed).
+// program still loads where it is missing, and then nothing is deleted or renamed). Looked
+// up at each use: a function-local static would bring in the C++ runtime's guards.
 SetInformationFunction SetInformation() {
-    static SetInformationFunction function = reinterpret_cast<SetInformationFunction>(
+    return reinterpret_cast<SetInformationFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
-    return function;
 }
 
 bool SetInformationOf(HANDLE file, int kind, void* information, DWORD size) {
