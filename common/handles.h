@@ -15,6 +15,12 @@ public:
 
     bool Valid() const { return value != Traits::Invalid(); }
     Type Get() const { return value; }
+    // Gives the handle up to the caller, who closes it.
+    Type Release() {
+        Type released = value;
+        value = Traits::Invalid();
+        return released;
+    }
     void Reset(Type handle = Traits::Invalid()) {
         if (Valid()) Traits::Close(value);
         value = handle;

@@ -37,11 +37,18 @@ bool ReadRecord(const unsigned char* body, size_t size, size_t* offset, JournalR
         record->dataSize = length - 8 - nameSize;
         return true;
     }
+    if (JournalKindIdentified(record->kind)) {
+        if (length < kFileIdentityBytes) return false;
+        record->identity = ReadFileIdentity(header + kJournalRecordHeader);
+        content += kFileIdentityBytes;
+        length -= kFileIdentityBytes;
+    }
     record->text = content;
     record->textSize = length;
-    if (record->kind != JournalKeptFile) return true;
+    const bool paired = record->kind == JournalKeptFile || record->kind == JournalKeptAs;
+    if (!paired && record->kind != JournalApplication) return true;
     const void* zero = std::memchr(content, 0, length);
-    if (!zero) return false;
+    if (!zero) return !paired;  // an application record may name no DisplayName
     record->textSize = static_cast<const char*>(zero) - content;
     record->second = content + record->textSize + 1;
     record->secondSize = length - record->textSize - 1;
@@ -98,14 +105,27 @@ void JournalSegment::AddText(uint32_t kind, const char* text) {
     if (content && length) std::memcpy(content, text, length);
 }
 
-void JournalSegment::AddKeptFile(const char* path, const char* keptName) {
-    size_t pathLength = TextLength(path);
-    size_t nameLength = TextLength(keptName);
-    unsigned char* content = Reserve(JournalKeptFile, pathLength + 1 + nameLength);
+void JournalSegment::Fill(unsigned char* content, const char* text, const char* second) {
+    size_t textLength = TextLength(text);
+    if (textLength) std::memcpy(content, text, textLength);
+    if (!second) return;
+    content[textLength] = 0;
+    size_t secondLength = TextLength(second);
+    if (secondLength) std::memcpy(content + textLength + 1, second, secondLength);
+}
+
+void JournalSegment::AddPair(uint32_t kind, const char* text, const char* second) {
+    unsigned char* content = Reserve(kind, TextLength(text) + 1 + TextLength(second));
+    if (content) Fill(content, text, second ? second : "");
+}
+
+void JournalSegment::AddIdentified(uint32_t kind, const FileIdentity& identity, const char* text,
+                                   const char* second) {
+    size_t size = kFileIdentityBytes + TextLength(text) + (second ? 1 + TextLength(second) : 0);
+    unsigned char* content = Reserve(kind, size);
     if (!content) return;
-    if (pathLength) std::memcpy(content, path, pathLength);
-    content[pathLength] = 0;
-    if (nameLength) std::memcpy(content + pathLength + 1, keptName, nameLength);
+    WriteFileIdentity(content, identity);
+    Fill(content + kFileIdentityBytes, text, second);
 }
 
 void JournalSegment::AddKeyValue(uint32_t type, const char* name, const void* data, size_t size) {
@@ -136,6 +156,20 @@ const unsigned char* JournalSegment::Finish(size_t* size) {
     return bytes;
 }
 
+bool JournalSegmentBodySize(const unsigned char* header, uint32_t* bodySize) {
+    *bodySize = ReadLittleEndian32(header + 4);
+    return std::memcmp(header, kSegmentTag, sizeof kSegmentTag) == 0;
+}
+
+bool ParseJournalSegment(const unsigned char* header, const unsigned char* body, TList<JournalRecord>* records) {
+    uint32_t size = ReadLittleEndian32(header + 4);
+    if (ReadLittleEndian64(header + 8) != FileDigest(body, size)) return false;
+    TList<JournalRecord> segment;
+    if (!ReadBody(body, size, &segment)) return false;
+    records->TakeAllFrom(&segment);
+    return true;
+}
+
 bool ParseJournal(const void* data, size_t size, TList<JournalRecord>* records) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     records->Clear();
@@ -143,14 +177,10 @@ bool ParseJournal(const void* data, size_t size, TList<JournalRecord>* records) 
     bool any = false;
     while (bytes && size - offset >= kJournalSegmentHeader) {
         const unsigned char* header = bytes + offset;
-        uint32_t body = ReadLittleEndian32(header + 4);
-        if (std::memcmp(header, kSegmentTag, sizeof kSegmentTag) != 0 ||
-            body > size - offset - kJournalSegmentHeader ||
-            ReadLittleEndian64(header + 8) != FileDigest(header + kJournalSegmentHeader, body))
+        uint32_t body = 0;
+        if (!JournalSegmentBodySize(header, &body) || body > size - offset - kJournalSegmentHeader ||
+            !ParseJournalSegment(header, header + kJournalSegmentHeader, records))
             break;
-        TList<JournalRecord> segment;
-        if (!ReadBody(header + kJournalSegmentHeader, body, &segment)) break;
-        records->TakeAllFrom(&segment);
         offset += kJournalSegmentHeader + body;
         any = true;
     }

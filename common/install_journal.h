@@ -17,22 +17,36 @@
 //
 // | Kind | Content | Taken back by |
 // |---|---|---|
-// | Application | AppName | (names the run) |
+// | Application | AppName, 0, DisplayName | (names the run) |
 // | NewFolder | path | removing it when empty |
-// | NewFile | path | deleting it |
-// | KeptFile | path, 0, name of the kept file in the same folder | renaming the kept file back |
+// | NewFile | path | (announced: a MadeFile follows once it is made) |
+// | KeptFile | path, 0, name of the kept file in the same folder | (announced: a KeptAs follows) |
+// | MakingFile | identity (28), path | deleting it while it is still the file created (volume and index) |
+// | MadeFile | identity (28), path | deleting it while it is still the file made, bytes included |
+// | KeptAs | identity (28), path, 0, kept name | renaming it back while it is unchanged and the path free |
 // | KeyAbsent | AppName | deleting the uninstall key |
 // | KeyPresent | AppName | (the KeyValue records after it are its values before the run) |
 // | KeyValue | type (4), name size (4), name, data | setting the value again |
 // | Committed | nothing | (the run succeeded: only the kept files go) |
 //
+// A file is made in two records: MakingFile as soon as it is created (still empty), then
+// MadeFile once its bytes are written; the newest record of a path is the one compared.
+// An identity is the volume serial (4), file index (8), size (8) and last-write time (8).
+//
+// The announcements (a plan's segment) are flushed before their step begins: a kept name
+// is on the disk before any file takes it. A MadeFile or KeptAs record is written as the
+// file is made or just before it is renamed, without a flush of its own: a killed process
+// loses no written byte, and a record lost with the power only leaves its file where it
+// is (never deleted unchecked).
+//
 // A segment whose tag, size or digest is wrong (a write cut short by the crash) ends the
-// journal: it was never flushed, so nothing it announces was begun.
+// journal: nothing after it is read, and no run appends to a journal it did not create.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "file_identity.h"
 #include "list.h"
 
 enum JournalRecordKind : uint32_t {
@@ -44,7 +58,15 @@ enum JournalRecordKind : uint32_t {
     JournalKeyPresent = 6,
     JournalKeyValue = 7,
     JournalCommitted = 8,
+    JournalMadeFile = 9,
+    JournalKeptAs = 10,
+    JournalMakingFile = 11,
 };
+
+// A record that carries an identity before its texts.
+inline bool JournalKindIdentified(uint32_t kind) {
+    return kind == JournalMadeFile || kind == JournalKeptAs || kind == JournalMakingFile;
+}
 
 enum : size_t { kJournalSegmentHeader = 16, kJournalRecordHeader = 8 };
 
@@ -57,7 +79,11 @@ public:
     JournalSegment& operator=(const JournalSegment&) = delete;
 
     void AddText(uint32_t kind, const char* text);
-    void AddKeptFile(const char* path, const char* keptName);
+    // `text`, a zero, then `second`.
+    void AddPair(uint32_t kind, const char* text, const char* second);
+    void AddKeptFile(const char* path, const char* keptName) { AddPair(JournalKeptFile, path, keptName); }
+    // An identity, then `text` (and a zero and `second` when it is not null).
+    void AddIdentified(uint32_t kind, const FileIdentity& identity, const char* text, const char* second);
     void AddKeyValue(uint32_t type, const char* name, const void* data, size_t size);
     void AddEmpty(uint32_t kind);
 
@@ -68,6 +94,7 @@ public:
 private:
     bool Grow(size_t needed);
     unsigned char* Reserve(uint32_t kind, size_t size);
+    void Fill(unsigned char* content, const char* text, const char* second);
 
     unsigned char* bytes;
     size_t used;
@@ -80,12 +107,20 @@ struct JournalRecord {
     uint32_t kind;
     const char* text;  // the path or name (not terminated)
     size_t textSize;
-    const char* second;  // KeptFile: the kept name; KeyValue: the value's name
+    const char* second;  // Application: DisplayName; KeptFile, KeptAs: the kept name; KeyValue: the value's name
     size_t secondSize;
     const unsigned char* data;  // KeyValue: the value's bytes
     size_t dataSize;
     uint32_t valueType;  // KeyValue
+    FileIdentity identity;  // MadeFile, KeptAs
 };
+
+// The body size a segment header announces; false when the header is not a segment's.
+bool JournalSegmentBodySize(const unsigned char* header, uint32_t* bodySize);
+// Appends the records of one segment (its header and its body apart, so that a journal is
+// read one segment at a time); false, with nothing appended, when the digest or a record
+// is wrong.
+bool ParseJournalSegment(const unsigned char* header, const unsigned char* body, TList<JournalRecord>* records);
 
 // Reads every whole segment from the start; stops at the first damaged one. A record that
 // does not fit its segment, or is malformed, ends the reading there. False when even the

@@ -15,7 +15,7 @@ bool IsNameTaken(DWORD error) {
 }
 
 bool CreateNewFile(const char* path, void* context) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     *static_cast<HANDLE*>(context) = file;
     return file != INVALID_HANDLE_VALUE;

@@ -1,13 +1,12 @@
-// Taking back an installation that the user abandoned: what this run created, and
-// nothing else, is removed, and what it replaced comes back, newest first.
+// Taking back an installation that the user abandoned: the run's own journal replayed
+// through the one undo (common/journal_replay.h), as a start replays a dead run's.
 #pragma once
 
 #include <windows.h>
 
 class CSetup;
 
-// Deletes the files, the empty folders and the uninstall key of CreatedItemList, and puts
-// the files it kept aside back, from the newest to the oldest, and empties the list; the
-// uninstall key gets its earlier values back and the run's journal goes. A folder that is
-// not empty stays; a kept file that cannot be put back stays and is named in one message.
+// Undoes what this run made, newest first, each thing only while it is still what the run
+// made; what could not be undone is named in one message, and then the journal stays for
+// a later start to try again.
 void UndoAbandonedInstallation(CSetup* setup, HWND owner);

@@ -11,10 +11,12 @@
 #include "../model/setup_object.h"
 #include "choices.h"
 #include "installed_items.h"
+#include "../common/journal_replay.h"
 #include "installed_version.h"
 #include "journal.h"
 #include "progress_dialog.h"
 #include "reinstall.h"
+#include "rollback.h"
 #include "shortcuts.h"
 #include "uninstaller_deployment.h"
 
@@ -67,7 +69,7 @@ void ReportPathFailure(HWND owner, const char* format, const char* path, DWORD e
 }
 
 // Each step is announced in the journal before it changes anything; a step that cannot be
-// announced is not begun.
+// announced is not begun, and a run whose commit cannot be written has not succeeded.
 bool Announce(CSetup* setup, HWND owner, bool (*plan)(CSetup*)) {
     if (plan(setup)) return true;
     DWORD error = GetLastError();
@@ -156,10 +158,10 @@ int RunInstallation(CSetup* setup, HWND owner) {
     if (!AcceptChoices(setup, owner)) return 0;
     if (!AcceptInstallFolderOwner(setup, owner)) return 0;
     if (!AcceptInstalledVersion(setup, owner)) return 0;
+    if (!ClaimJournal(setup, owner)) return 0;
     if (!CopyFiles(setup, owner)) return 0;
     if (!Announce(setup, owner, JournalPlanFinish)) return 0;
     CreateChosenShortcuts(setup, owner);
     if (!MakeRemovable(setup, owner)) return 0;
-    JournalCommit(setup);
-    return 1;
+    return Announce(setup, owner, JournalCommit) ? 1 : 0;
 }

@@ -1,8 +1,7 @@
 // Writing the installation journal: one segment per step, each flushed once before the
-// step begins.
+// step begins, and a record of each thing made as it is made.
 #include "journal.h"
 
-#include <sddl.h>
 #include <shlwapi.h>
 
 #include <cstring>
@@ -11,6 +10,8 @@
 #include "../common/file_digest.h"
 #include "../common/handles.h"
 #include "../common/install_journal.h"
+#include "../common/checked_files.h"
+#include "../common/journal_replay.h"
 #include "../common/module_resources.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
@@ -23,11 +24,9 @@
 
 namespace {
 
-const char kJournalFolder[] = "Journaux d'installation";
-// Only SYSTEM and the administrators, inherited by the journals inside.
-const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 const int kTagTries = 8;
-const int kFinishKept = 4;  // three shortcuts and uninst.exe
+// Kept names announced apart from a plan are numbered from here, past any file index.
+const unsigned long kAnnouncedNumbers = 0x80000000ul;
 
 struct PlannedKept {
     char path[MAX_PATH];
@@ -43,8 +42,10 @@ struct JournalState {
     unsigned char* copyKept = nullptr;  // one byte per file of the copy: 1 when kept aside
     size_t copyCount = 0;
     char staged[MAX_PATH] = "";
-    PlannedKept finishKept[kFinishKept];
-    int finishKeptCount = 0;
+    TList<PlannedKept> finishKept;
+    bool written = false;  // the journal holds a segment: its first names the application
+    bool broken = false;   // a write failed and could not be cut off: no more writes
+    unsigned long announced = 0;
 };
 JournalState g_journal;
 
@@ -62,57 +63,80 @@ unsigned long NewTag() {
     return (GetTickCount() ^ (GetCurrentProcessId() << 4) ^ (++runs * 0x9E37)) & 0xFFFF;
 }
 
-// The journal's folder, made with a DACL that lets only SYSTEM and the administrators in.
-// Wine does not enforce DACLs on its files; Windows does.
-bool CreateAdministratorsFolder(const char* folder) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        return false;
-    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
-    BOOL made = CreateDirectoryA(folder, &security);
-    DWORD error = GetLastError();
-    LocalFree(descriptor);
-    if (made || error == ERROR_ALREADY_EXISTS) return true;
-    SetLastError(error);
-    return false;
-}
-
-// AppName as the registry compares it, without regard to case, in a fixed-width name.
-unsigned long long AppNameDigest(const char* appName) {
-    char upper[kPathSize];
-    CopyText(upper, sizeof upper, appName);
-    CharUpperBuffA(upper, static_cast<DWORD>(lstrlenA(upper)));
-    return FileDigest(upper, std::strlen(upper));
-}
-
 bool OpenJournal(const CSetup* setup) {
     const char* appName = setup->SetupStrings.AppName;
     if (g_journal.file != INVALID_HANDLE_VALUE && lstrcmpiA(g_journal.appName, appName) == 0)
         return true;
     CloseJournal(false);
     if (!JournalPathFor(appName, g_journal.path, true)) return false;
+    // Created new, never opened: no run appends to a journal it did not create. One left
+    // by a dead run is taken back first (the start did so already, with its message; this
+    // is for a run that died since).
     // No sharing: while this run lives, no other start takes its journal for a dead one.
-    HANDLE file = CreateFileA(g_journal.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileA(g_journal.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        ReplayReport report;
+        ReplayJournal(g_journal.path, appName, &report);
+        file = CreateFileA(g_journal.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) return false;
-    SetFilePointer(file, 0, nullptr, FILE_END);  // a dead run's segments stay before ours
     g_journal.file = file;
+    g_journal.written = false;
+    g_journal.broken = false;
     CopyText(g_journal.appName, sizeof g_journal.appName, appName);
     return true;
 }
 
-// The segment reaches the disk before the step it announces changes anything.
-bool AppendSegment(const CSetup* setup, JournalSegment* segment) {
-    if (!OpenJournal(setup)) return false;
+void StartSegment(const CSetup* setup, JournalSegment* segment) {
+    segment->AddPair(JournalApplication, setup->SetupStrings.AppName, setup->SetupStrings.DisplayName);
+}
+
+// A segment whose write failed is cut off again: nothing is ever appended after a segment
+// that fails its digest (the replay would not read past it). Where it cannot be cut off,
+// the journal takes no more writes.
+bool CutBack(LONG end, DWORD error) {
+    if (SetFilePointer(g_journal.file, end, nullptr, FILE_BEGIN) != static_cast<DWORD>(end) ||
+        !SetEndOfFile(g_journal.file))
+        g_journal.broken = true;
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return false;
+}
+
+bool WriteFinished(JournalSegment* segment, bool flush) {
     size_t size = 0;
     const unsigned char* bytes = segment->Finish(&size);
     if (!bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    return WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size)) &&
-           FlushFileBuffers(g_journal.file);
+    if (g_journal.broken) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    LONG end = static_cast<LONG>(SetFilePointer(g_journal.file, 0, nullptr, FILE_CURRENT));
+    if (!WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size))) return CutBack(end, GetLastError());
+    if (flush && !FlushFileBuffers(g_journal.file)) return false;
+    g_journal.written = true;
+    return true;
+}
+
+// A plan's segment (its first record names the application): it reaches the disk before
+// the step it announces changes anything.
+bool AppendSegment(const CSetup* setup, JournalSegment* segment) {
+    return OpenJournal(setup) && WriteFinished(segment, true);
+}
+
+// The segment `fill` makes: an announcement, flushed, after the application's name; or a
+// record of a thing made, not flushed, named only when it is the journal's first.
+bool WriteSegment(const CSetup* setup, bool flush, void (*fill)(JournalSegment*, const void*),
+                  const void* context) {
+    if (!OpenJournal(setup)) return false;
+    JournalSegment segment;
+    if (flush || !g_journal.written) StartSegment(setup, &segment);
+    fill(&segment, context);
+    return WriteFinished(&segment, flush);
 }
 
 // The folders of `folder`'s chain that do not exist yet, outermost first; true when
@@ -152,10 +176,6 @@ bool AddFile(JournalSegment* segment, const char* path, const char* keptName, bo
     return true;
 }
 
-void StartSegment(const CSetup* setup, JournalSegment* segment) {
-    segment->AddText(JournalApplication, setup->SetupStrings.AppName);
-}
-
 // One plan of the copy with `tag`; false when a kept name of that tag is taken.
 bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
     const char* installDir = setup->SetupStrings.InstallDir;
@@ -188,12 +208,15 @@ bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segmen
 }
 
 bool PlanFinishFile(JournalSegment* segment, const char* path, unsigned long tag) {
-    if (g_journal.finishKeptCount >= kFinishKept) return false;
-    PlannedKept& planned = g_journal.finishKept[g_journal.finishKeptCount];
+    PlannedKept planned;
     bool kept = false;
-    if (!FormKeptName(tag, g_journal.finishKeptCount, planned.keptName)) return false;
-    if (!AddFile(segment, path, planned.keptName, &kept)) return false;
-    if (kept && CopyText(planned.path, sizeof planned.path, path)) ++g_journal.finishKeptCount;
+    if (!FormKeptName(tag, static_cast<unsigned long>(g_journal.finishKept.Count()), planned.keptName) ||
+        !CopyText(planned.path, sizeof planned.path, path) || !AddFile(segment, path, planned.keptName, &kept))
+        return false;
+    if (kept && !g_journal.finishKept.Append(&planned)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     return true;
 }
 
@@ -258,7 +281,7 @@ void PlanKey(const CSetup* setup, JournalSegment* segment) {
 }
 
 bool PlanFinishWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
-    g_journal.finishKeptCount = 0;
+    g_journal.finishKept.Clear();
     StartSegment(setup, segment);
     if (!PlanShortcuts(setup, segment, tag) || !PlanUninstaller(setup, segment, tag)) return false;
     PlanKey(setup, segment);
@@ -267,21 +290,8 @@ bool PlanFinishWith(const CSetup* setup, unsigned long tag, JournalSegment* segm
 
 }  // namespace
 
-bool JournalPathFor(const char* appName, char* path, bool create) {
-    char windows[MAX_PATH];
-    char folder[MAX_PATH];
-    // The system's own Windows folder, also on a terminal server, where GetWindowsDirectory
-    // may give a folder of the user's.
-    UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
-    if (length == 0 || length >= sizeof windows || !appName[0] ||
-        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    if (create && !CreateAdministratorsFolder(folder)) return false;
-    unsigned long long digest = AppNameDigest(appName);
-    return FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder,
-                      static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
+bool OwnsJournal(const char* appName) {
+    return g_journal.file != INVALID_HANDLE_VALUE && lstrcmpiA(g_journal.appName, appName) == 0;
 }
 
 bool JournalPlanCopy(CSetup* setup) {
@@ -327,20 +337,96 @@ const char* PlannedStagedUninstaller() {
 }
 
 const char* PlannedKeptName(const char* path) {
-    for (int i = 0; i < g_journal.finishKeptCount; ++i)
-        if (lstrcmpiA(g_journal.finishKept[i].path, path) == 0) return g_journal.finishKept[i].keptName;
+    for (auto* node = g_journal.finishKept.First(); node; node = node->next)
+        if (lstrcmpiA(node->value.path, path) == 0) return node->value.keptName;
     return nullptr;
 }
 
-void JournalCommit(CSetup* setup) {
-    JournalSegment segment;
-    StartSegment(setup, &segment);
-    segment.AddEmpty(JournalCommitted);
+namespace {
+
+struct IdentifiedRecord {
+    uint32_t kind;
+    const FileIdentity* identity;
+    const char* path;
+    const char* second;
+};
+
+void AddIdentifiedRecord(JournalSegment* segment, const void* context) {
+    const IdentifiedRecord* record = static_cast<const IdentifiedRecord*>(context);
+    segment->AddIdentified(record->kind, *record->identity, record->path, record->second);
+}
+
+// No flush: a killed process loses no written byte; see install_journal.h for the power.
+bool WriteIdentified(const CSetup* setup, const IdentifiedRecord& record) {
+    return WriteSegment(setup, false, AddIdentifiedRecord, &record);
+}
+
+bool WriteIdentityOf(const CSetup* setup, uint32_t kind, const char* path, HANDLE file) {
+    FileHandle opened;
+    if (!file) {
+        opened.Reset(OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES));
+        file = opened.Get();
+    }
+    FileIdentity identity;
+    if (file == INVALID_HANDLE_VALUE || !ReadIdentity(file, &identity)) return false;
+    return WriteIdentified(setup, IdentifiedRecord{kind, &identity, path, nullptr});
+}
+
+void AddAnnouncedKept(JournalSegment* segment, const void* context) {
+    const PlannedKept* kept = static_cast<const PlannedKept*>(context);
+    segment->AddKeptFile(kept->path, kept->keptName);
+}
+
+}  // namespace
+
+bool AnnounceKeptName(const CSetup* setup, const char* path, char* keptName) {
+    PlannedKept kept;
+    char keptPath[MAX_PATH];
+    if (!CopyText(kept.path, sizeof kept.path, path)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    for (int attempt = 0; attempt < kTagTries; ++attempt) {
+        if (!FormKeptName(NewTag(), kAnnouncedNumbers + g_journal.announced++, kept.keptName) ||
+            !KeptPathOf(path, kept.keptName, keptPath)) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return false;
+        }
+        if (Exists(keptPath)) continue;
+        if (!WriteSegment(setup, true, AddAnnouncedKept, &kept)) return false;
+        return CopyText(keptName, kKeptNameSize, kept.keptName);
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
+bool JournalKeptAside(const CSetup* setup, const char* path, const char* keptName, const FileIdentity& identity) {
+    return WriteIdentified(setup, IdentifiedRecord{JournalKeptAs, &identity, path, keptName});
+}
+
+bool JournalMaking(const CSetup* setup, const char* path, HANDLE file) {
+    return WriteIdentityOf(setup, JournalMakingFile, path, file);
+}
+
+bool JournalMade(const CSetup* setup, const char* path, HANDLE file) {
+    return WriteIdentityOf(setup, JournalMadeFile, path, file);
+}
+
+void AddCommitted(JournalSegment* segment, const void*) {
+    segment->AddEmpty(JournalCommitted);
+}
+
+bool JournalCommit(CSetup* setup) {
     // Flushed first, so that a death among the deletions leaves a journal that only
-    // finishes them; should it fail, the deletion of the journal below says the same.
-    AppendSegment(setup, &segment);
-    DeleteKeptFiles(setup);
-    CloseJournal(true);
+    // finishes them.
+    if (!WriteSegment(setup, true, AddCommitted, nullptr)) return false;
+    char path[MAX_PATH];
+    ReleaseJournal(path);
+    // The same replay as every undo: after a commit it only deletes the kept files, each
+    // while it is still the file kept, and the journal once none is left.
+    ReplayReport report;
+    ReplayJournal(path, setup->SetupStrings.AppName, &report);
+    return true;
 }
 
 void CloseJournal(bool remove) {
@@ -350,7 +436,9 @@ void CloseJournal(bool remove) {
     g_journal.path[0] = '\0';
     g_journal.appName[0] = '\0';
     g_journal.staged[0] = '\0';
-    g_journal.finishKeptCount = 0;
+    g_journal.finishKept.Clear();
+    g_journal.written = false;
+    g_journal.broken = false;
 }
 
 bool ReleaseJournal(char* path) {

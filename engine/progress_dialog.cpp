@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "../common/checked_files.h"
 #include "../common/handles.h"
 #include "../common/module_resources.h"
 #include "../common/resource_names.h"
@@ -47,7 +48,8 @@ void FormatEntryPath(const CSetup* setup, const FileEntry& entry, char* shown, s
                name);
 }
 
-// A file that the entry replaces is kept aside first, under the name the journal planned.
+// A file that the entry replaces is kept aside first, under the name the journal planned
+// (or, for a file that appeared since the plan, one announced now).
 bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
@@ -57,20 +59,27 @@ bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
     return false;
 }
 
-// Opens the entry's file for writing. A file the plan found absent is created new, which
-// fails where one appeared since; that one, and any file the plan found, is kept aside
-// first. `created` tells a file made here from one overwritten. A failure is noted.
-HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index, bool* created) {
-    const bool plannedNew = PlannedAsNew(index);
-    HANDLE file = plannedNew
-        ? CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
-        : INVALID_HANDLE_VALUE;
-    *created = true;
-    if (!plannedNew || (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)) {
+HANDLE CreateNewFile(const char* path) {
+    // Its identity is read through this handle.
+    return CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// Creates the entry's file new, never opening what is there: a file the plan found, or
+// one that appeared since, is kept aside first. The file is recorded as the run's before
+// any byte is written. A failure is noted.
+HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index) {
+    HANDLE file = PlannedAsNew(index) ? CreateNewFile(path) : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE && (!PlannedAsNew(index) || GetLastError() == ERROR_FILE_EXISTS)) {
         if (!KeepReplacedFile(self, path, index)) return INVALID_HANDLE_VALUE;
-        file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        // CREATE_ALWAYS tells an overwritten file apart this way (and only this way).
-        *created = GetLastError() != ERROR_ALREADY_EXISTS;
+        file = CreateNewFile(path);
+    }
+    if (file != INVALID_HANDLE_VALUE && !JournalMaking(self->setup, path, file)) {
+        DWORD error = GetLastError();
+        CloseHandle(file);
+        DeleteFileA(path);  // created new just now, and not yet recorded
+        SetLastError(error);
+        file = INVALID_HANDLE_VALUE;
     }
     if (file == INVALID_HANDLE_VALUE) self->failure.Note(path, GetLastError(), false);
     return file;
@@ -79,7 +88,7 @@ HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index, bool
 // Creates the entry's sub-folder (once per run of entries in the same folder: the table
 // lists a folder's files together) and file, and writes its bytes straight from the
 // payload. A file that exists is recorded, even when its bytes could not all be written;
-// it is also listed as created (the file it replaced is kept aside).
+// it is always one the run created (the file it replaced is kept aside).
 bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, const unsigned char* bytes,
                 char* madeFolder) {
     CSetup* setup = self->setup;
@@ -101,14 +110,15 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
         self->failure.Note(shown, ERROR_FILENAME_EXCED_RANGE, false);
         return false;
     }
-    bool created = false;
-    FileHandle file(OpenEntryFile(self, path, index, &created));
+    FileHandle file(OpenEntryFile(self, path, index));
     if (!file.Valid()) return false;
-    bool whole = WriteWhole(file.Get(), bytes, entry.size);
+    // The record of the written file holds its final size and last-write time.
+    bool whole = WriteWhole(file.Get(), bytes, entry.size) && SettleLastWrite(file.Get()) &&
+                 JournalMade(setup, path, file.Get());
     DWORD error = whole ? 0 : GetLastError();
     file.Reset();
     RecordInstalledItem(setup, path, 0);
-    if (created) RecordCreated(setup, path, CreatedFile);
+    RecordCreated(setup, path, CreatedFile);
     if (!whole) self->failure.Note(path, error, false);
     return whole;
 }
@@ -157,12 +167,12 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
 // The worker's whole job up to its end message; leaves `result` at 1 after a full copy.
 void CopyPayload(CProgressDialog* self) {
     ModuleResource payload(g_hInstance, kPayloadResourceName, kDataResourceType);
-    if (payload.status == ModuleResource::Missing) ShowNothingToExtract(self->window);
+    if (payload.status == ModuleResource::Missing) self->nothingToExtract = true;
     if (payload.status == ModuleResource::Unreadable)
         NoteProgramFailure(self, payload.error, false);
     if (payload.status != ModuleResource::Ready) return;
     if (!self->setup->FileList.First()) {
-        ShowNothingToExtract(self->window);
+        self->nothingToExtract = true;
         return;
     }
     PayloadCheck check(g_hInstance);
@@ -201,11 +211,13 @@ void StopExtraction(CProgressDialog* self) {
     self->running = 0;
 }
 
+// The worker never calls a window: it ends with a posted message, and the dialog acts.
 void OnExtractionDone(CProgressDialog* self) {
     if (self->thread) {
         CloseHandle(self->thread);
         self->thread = nullptr;
     }
+    if (self->nothingToExtract) ShowNothingToExtract(self->window);
     EndDialog(self->window, self->result);
 }
 
@@ -233,7 +245,7 @@ void CopyFailure::Note(const char* failedPath, DWORD systemError, bool isDamaged
 }
 
 CProgressDialog::CProgressDialog(CSetup* owner)
-    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failure() {
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failure(), nothingToExtract(false) {
 }
 
 int CProgressDialog::Run(HWND owner) {

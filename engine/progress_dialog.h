@@ -43,6 +43,7 @@ public:
     uint32_t result;                // written by the worker before its end message
     CSetup* setup;
     CopyFailure failure;  // written by the worker before its end message
+    bool nothingToExtract;  // written by the worker before its end message; the dialog says so
 };
 
 INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

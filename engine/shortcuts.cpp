@@ -80,15 +80,27 @@ bool ConfirmReplace(HWND owner, int kind, const char* path) {
     return MessageBoxA(owner, text, g_wizardTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// The shortcut's file, created new and recorded as the run's before the shell writes it.
+bool ReserveLinkFile(CSetup* setup, const char* path) {
+    FileHandle file(CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;
+    if (JournalMaking(setup, path, file.Get())) return true;
+    file.Reset();
+    DeleteFileA(path);  // created new just now, and not yet recorded
+    return false;
+}
+
 // Saves the link at `path`; the item is recorded before, so even a failed save is removed.
 // A shortcut it replaces is kept aside first, to come back if the run does not succeed.
 void SaveLink(CSetup* setup, IPersistFile* file, const char* path) {
     RecordInstalledItem(setup, path, 0);
     if (PathFileExistsA(path) && !KeepAside(setup, path, PlannedKeptName(path))) return;
-    bool existed = PathFileExistsA(path) != FALSE;  // a replaced shortcut is not ours to undo
+    if (!ReserveLinkFile(setup, path)) return;
+    RecordCreated(setup, path, CreatedFile);
     WCHAR wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) file->Save(wide, TRUE);
-    if (!existed && PathFileExistsA(path)) RecordCreated(setup, path, CreatedFile);
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) && SUCCEEDED(file->Save(wide, TRUE)))
+        JournalMade(setup, path, nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "../common/checked_files.h"
 #include "../common/handles.h"
 #include "../common/module_resources.h"
 #include "../common/resource_names.h"
@@ -110,11 +111,34 @@ int DiscardCutFile(FileHandle* file, char* path) {
 
 // The staged file at the name the journal planned, so that a run that dies leaves none
 // behind (created new: never a file that exists), or at a new name of its own.
+// Recorded as the run's before any byte is written.
 HANDLE CreateStagedFile(const CSetup* setup, char* stagedPath) {
     const char* planned = PlannedStagedUninstaller();
-    if (planned[0] && CopyText(stagedPath, MAX_PATH, planned))
-        return CreateFileA(stagedPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath);
+    FileHandle file(planned[0] && CopyText(stagedPath, MAX_PATH, planned)
+                        ? CreateFileA(stagedPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr)
+                        : CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath));
+    if (!file.Valid()) return INVALID_HANDLE_VALUE;
+    if (!JournalMaking(setup, stagedPath, file.Get())) {
+        DiscardCutFile(&file, stagedPath);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE made = file.Get();
+    file.Release();
+    return made;
+}
+
+// The staged uninstaller, with its log, renamed to uninst.exe through a handle to it; both
+// names are recorded with its identity first, so that the undo finds it under either.
+bool MoveStagedInPlace(const CSetup* setup, const char* stagedPath, const char* path) {
+    // Whatever took the name since uninst.exe was kept aside (a folder) stays, and this fails.
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    FileHandle staged(OpenWithoutFollowing(stagedPath, DELETE | FILE_READ_ATTRIBUTES));
+    return staged.Valid() && JournalMade(setup, stagedPath, staged.Get()) && JournalMade(setup, path, staged.Get()) &&
+           RenameByHandle(staged.Get(), path);
 }
 
 }  // namespace
@@ -133,6 +157,7 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
         stagedPath[0] = '\0';
         return 0;
     }
+    // Its identity changes again with the log embedded: it is recorded once more before it is placed.
     if (WriteWhole(file.Get(), image.bytes, image.size)) return 1;
     return DiscardCutFile(&file, stagedPath);
 }
@@ -153,15 +178,13 @@ int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
         SetLastError(error);
         return 0;
     }
-    bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-    if (!MoveFileExA(stagedPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveStagedInPlace(setup, stagedPath, path)) {
         DWORD error = GetLastError();
         DeleteFileA(stagedPath);
         SetLastError(error);
         return 0;
     }
-    // Only an uninst.exe that this run brought into being may be taken back.
-    if (!existed) RecordCreated(setup, path, CreatedFile);
+    RecordCreated(setup, path, CreatedFile);
     return 1;
 }
 

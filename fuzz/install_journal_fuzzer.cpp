@@ -62,8 +62,10 @@ int Check(const uint8_t* data, size_t size) {
             std::memchr(r.second ? r.second : "", 0, r.secondSize))
             return 0;
         std::string text = Text(r.text, r.textSize), second = Text(r.second, r.secondSize);
+        const char* paired = r.second ? second.c_str() : nullptr;
         if (r.kind == JournalKeyValue) segment.AddKeyValue(r.valueType, second.c_str(), r.data, r.dataSize);
-        else if (r.kind == JournalKeptFile) segment.AddKeptFile(text.c_str(), second.c_str());
+        else if (JournalKindIdentified(r.kind)) segment.AddIdentified(r.kind, r.identity, text.c_str(), paired);
+        else if (paired) segment.AddPair(r.kind, text.c_str(), paired);
         else segment.AddText(r.kind, text.c_str());
     }
     size_t rewrittenSize = 0;
@@ -74,7 +76,8 @@ int Check(const uint8_t* data, size_t size) {
     for (auto *a = records.First(), *b = again.First(); a && b; a = a->next, b = b->next) {
         if (a->value.kind != b->value.kind || Text(a->value.text, a->value.textSize) != Text(b->value.text, b->value.textSize) ||
             Text(a->value.second, a->value.secondSize) != Text(b->value.second, b->value.secondSize) ||
-            a->value.dataSize != b->value.dataSize)
+            a->value.dataSize != b->value.dataSize ||
+            (JournalKindIdentified(a->value.kind) && !SameIdentity(a->value.identity, b->value.identity)))
             __builtin_trap();
     }
     return 0;

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "dll_search.h"
+#include "journal_replay.h"
 #include "text.h"
 #include "uninstall.h"
 
@@ -15,6 +16,42 @@ const char kFilesLeftFormat[] =
     "Le fichier %s n'a pas pu être supprimé.\n"
     "Fichiers restants : %lu.\n\n"
     "Fermez le programme qui utilise ce fichier, puis lancez à nouveau la désinstallation.";
+
+const char kSetupGoing[] =
+    "Une installation de %s est en cours. Attendez qu'elle se termine, puis lancez à nouveau la "
+    "désinstallation.";
+const char kSetupNotUndone[] =
+    "La désinstallation ne peut pas se faire tant que l'installation interrompue n'a pas été "
+    "entièrement annulée. Lancez à nouveau le programme d'installation, puis la désinstallation.";
+
+// A setup of this application that died part-way is taken back first, by the same replay
+// as the setup program's; false (with a message) while it cannot be: nothing is removed then.
+bool SettleInterruptedSetup() {
+    char path[MAX_PATH];
+    if (g_uninstall.NotLoaded || !JournalPathFor(g_uninstall.AppName, path, false)) return true;
+    ReplayReport report;
+    ReplayJournal(path, g_uninstall.AppName, &report);
+    if (!report.displayName[0]) CopyText(report.displayName, sizeof report.displayName, g_uninstall.DisplayName);
+    char text[4608] = "";
+    if (report.outcome == ReplayNoJournal || report.outcome == ReplayOtherApplication) return true;
+    if (report.outcome == ReplayBusy) {
+        FormatText(text, sizeof text, kSetupGoing, report.displayName);
+        MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    // A finished setup whose kept files are still held open: nothing of it to take back.
+    if (report.outcome == ReplayIncomplete && !report.undidChanges) return true;
+    const bool settled = report.outcome == ReplayComplete;
+    FormatRolledBackMessage(report, text, sizeof text);
+    if (!settled) {
+        size_t length = lstrlenA(text);
+        FormatText(text + length, sizeof text - length, length ? "\n\n%s" : "%s", kSetupNotUndone);
+    }
+    if (text[0])
+        MessageBoxA(nullptr, text, g_uninstallTitle,
+                    MB_OK | (settled && report.left.Empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    return settled;
+}
 
 // Only an explicit Yes goes on: a question that could not be shown (0) is no consent.
 bool UserConfirms() {
@@ -45,7 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitCommonControlsAtRunTime();
     LoadUninstallLog(&g_uninstall);
     FormatText(g_uninstallTitle, sizeof g_uninstallTitle, kTitleFormat, g_uninstall.DisplayName);
-    if (!UserConfirms()) return 0;
+    if (!SettleInterruptedSetup() || !UserConfirms()) return 0;
 
     INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr,
                                      UninstallDialogProc, 0);

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "common/utilities.h"
 #include "dialog_template.h"
+#include "engine/journal.h"
 #include "engine/progress_dialog.h"
 #include "engine/uninstaller_deployment.h"
 #include "engine/version_strings.h"
@@ -88,6 +89,7 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyTheFoldersItCre
         std::vector<RecordedItem> expected;
         if (!existing) expected = {{1, folder / "Programmes"}, {1, installDir}};  // outermost first
         EXPECT_EQ(expected, Items(setup));
+        CloseJournal(true);  // what the steps recorded: no next start takes this run back
     }
 }
 

@@ -9,7 +9,9 @@
 // "step=extract|install", "cancelAt=position" with "cancelBy=command|close", "output=path",
 // "abandon=1" (afterwards, take back what the run created, as quitting the wizard does),
 // "appearAt=position|path" (a file made there, holding "apparu", when the bar reaches the
-// position: after the copy's plan, as another program could).
+// position: after the copy's plan, as another program could), "keptTakenAt=position|index"
+// (a file holding "pris" made at the position under the kept name the plan chose for file
+// `index`, as another program could).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -25,6 +27,7 @@
 #include "engine/abandon.h"
 #include "engine/installation.h"
 #include "engine/journal.h"
+#include "engine/kept_files.h"
 #include "engine/progress_dialog.h"
 #include "model/globals.h"
 #include "model/setup_object.h"
@@ -41,6 +44,21 @@ long g_barLastMove = 0;
 long g_barBackwardMoves = 0;  // a position below the one before it
 int g_appearAt = -1;          // the bar position whose arrival makes g_appearing
 std::string g_appearing;
+int g_keptTakenAt = -1;  // the bar position whose arrival takes a planned kept name
+size_t g_keptTakenOf = 0;
+
+// The kept name the plan chose for file `index`, taken by a file of another program.
+void TakePlannedKeptName(size_t index) {
+    auto* node = g_setup.FileList.First();
+    for (size_t i = 0; node && i < index; ++i) node = node->next;
+    char name[kKeptNameSize];
+    char keptPath[MAX_PATH];
+    if (!node || !PlannedCopyKeptName(index, name)) return;
+    std::string path = std::string(g_setup.SetupStrings.InstallDir) + "\\";
+    if (node->value.folder[0]) path += std::string(node->value.folder) + "\\";
+    path += node->value.name;
+    if (KeptPathOf(path.c_str(), name, keptPath)) std::ofstream(keptPath, std::ios::binary) << "pris";
+}
 
 void FillString(char* slot, const std::map<std::string, std::string>& values, const char* key) {
     auto found = values.find(key);
@@ -107,6 +125,11 @@ void ApplyJob(const std::map<std::string, std::string>& values) {
         g_appearAt = std::atoi(appear->second.c_str());
         g_appearing = appear->second.substr(appear->second.find('|') + 1);
     }
+    auto taken = values.find("keptTakenAt");
+    if (taken != values.end()) {
+        g_keptTakenAt = std::atoi(taken->second.c_str());
+        g_keptTakenOf = std::strtoul(taken->second.substr(taken->second.find('|') + 1).c_str(), nullptr, 10);
+    }
     auto by = values.find("cancelBy");
     g_cancelByClose = by != values.end() && by->second == "close";
 }
@@ -132,6 +155,8 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_appearAt) {
             std::ofstream(g_appearing, std::ios::binary) << "apparu";
         }
+        if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_keptTakenAt)
+            TakePlannedKeptName(g_keptTakenOf);
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_cancelAt) {
             if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

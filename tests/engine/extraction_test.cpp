@@ -221,13 +221,15 @@ TEST(Extraction, AFileThatCannotBeCreatedEndsTheCopyQuietly) {
     EXPECT_FALSE(FileExists(TargetOf(installDir, files[2])));
 }
 
-// A disk that fills up during a file: Linux's /dev/full, seen by Wine as Z:\dev\full,
-// takes the file but refuses its bytes. The file is recorded, the copy is no success.
-TEST(Extraction, AShortWriteIsAFailedCopy) {
+// A thing where a file goes that can neither be kept aside nor be replaced by a file
+// created new (Linux's /dev/full, seen by Wine as Z:\dev\full): the copy is no success,
+// and nothing is recorded as the run's. (A disk
+// that fills up during a file is a fault test of its own, on a small real volume.)
+TEST(Extraction, AThingThatCannotBeKeptAsideIsAFailedCopy) {
     CopySetup copy({{"", "full", SampleBytes(4096, 5)}});
     ASSERT_TRUE(FolderExists("Z:\\dev")) << "needs Wine's Z: drive on the root folder";
     copy.installDir = "Z:\\dev";
     HostRun run = copy.Run();
     ASSERT_TRUE(RanQuietly(run, 0));
-    EXPECT_EQ((std::vector<RecordedItem>{{0, "Z:\\dev\\full"}}), run.items);
+    EXPECT_TRUE(run.items.empty());
 }

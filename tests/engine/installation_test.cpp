@@ -342,6 +342,32 @@ TEST(RunInstallation, AFileThatAppearsAfterThePlanIsKeptAsideLikeAnyOther) {
     }
 }
 
+// The kept name planned for a file of the user's, taken by another program after the plan:
+// the user's file is never renamed over it, the copy stops there, and the abandon leaves
+// both files as they are.
+TEST(RunInstallation, AKeptNameTakenAfterThePlanStopsTheCopyAndLosesNothing) {
+    Installation setup(4);
+    ASSERT_TRUE(CreateDirectoryA((setup.folder / "Program Files").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(setup.installDir.c_str(), nullptr));
+    const std::string users = setup.installDir + "\\f2.dat";
+    ASSERT_TRUE(WriteWholeFile(users, "à moi"));
+    HostRun run = RunHost(setup.Host(), setup.Job() + "keptTakenAt=1|2\nabandon=1\n");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0, run.result);
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(0u, run.boxes[0].text.find("On ne peut pas copier le fichier :\n" + users + "\n\n"))
+        << run.boxes[0].text;
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(users, &bytes));
+    EXPECT_EQ("à moi", bytes);
+    const std::vector<std::string> left = FolderEntries(setup.installDir);
+    ASSERT_EQ(2u, left.size());
+    EXPECT_EQ("f2.dat", left[0]);
+    ASSERT_EQ(0u, left[1].find("~k"));
+    EXPECT_TRUE(ReadWholeFile(setup.installDir + "\\" + left[1], &bytes));
+    EXPECT_EQ("pris", bytes);
+}
+
 // Abandoned after an uninst.exe that could not be placed: the shortcuts and the group
 // folders this run made go with the files; the log of what was created lists them.
 TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolders) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "engine/journal.h"
 #include "engine/kept_files.h"
 #include "engine/shortcuts.h"
 #include "engine_support.h"
@@ -84,7 +85,7 @@ struct ShortcutSetup {
         setup.FileList.Append(&second);
     }
     ~ShortcutSetup() {
-        DeleteKeptFiles(&setup);  // the replaced shortcuts, as a finished run does
+        JournalCommit(&setup);  // the replaced shortcuts go, as after a finished run
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)
             if (!node->value.isFolder) DeleteFileA(node->value.path);
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)

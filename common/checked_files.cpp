@@ -1,0 +1,159 @@
+// Checked file operations: one handle from the look to the act.
+#include "checked_files.h"
+
+namespace {
+
+// The by-handle information classes and their records, as the system defines them from
+// Windows Vista on (this program is built for earlier headers too).
+const int kFileBasicInfo = 0;
+const int kFileRenameInfo = 3;
+const int kFileDispositionInfo = 4;
+
+struct BasicInfo {
+    LARGE_INTEGER creationTime;
+    LARGE_INTEGER lastAccessTime;
+    LARGE_INTEGER lastWriteTime;
+    LARGE_INTEGER changeTime;
+    DWORD fileAttributes;
+};
+struct DispositionInfo {
+    BOOLEAN deleteFile;
+};
+struct RenameInfo {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;  // bytes, without terminator
+    WCHAR fileName[MAX_PATH];
+};
+
+using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+
+// SetFileInformationByHandle (kernel32, Windows Vista and later; looked up so that the
+// program still loads where it is missing, and then nothing is deleted or renamed). Looked
+// up at each use: a function-local static would bring in the C++ runtime's guards.
+SetInformationFunction SetInformation() {
+    return reinterpret_cast<SetInformationFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+}
+
+bool SetInformationOf(HANDLE file, int kind, void* information, DWORD size) {
+    SetInformationFunction set = SetInformation();
+    if (!set) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return false;
+    }
+    return set(file, kind, information, size) != FALSE;
+}
+
+// A read-only item refuses its deletion: the attribute is cleared through the same handle.
+bool ClearReadOnly(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return false;
+    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
+    BasicInfo basic = {};
+    basic.fileAttributes = information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    if (!basic.fileAttributes) basic.fileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
+}
+
+bool IsNothingThere(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens `path` for deleting or renaming; the outcome when that is not to be done.
+bool OpenExpected(const char* path, const FileIdentity& expected, FileHandle* file,
+                  CheckedOutcome* outcome) {
+    file->Reset(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    if (!file->Valid()) {
+        DWORD error = GetLastError();
+        *outcome = IsNothingThere(error) ? CheckedAbsent : CheckedFailed;
+        // Held open by another program: the identity cannot be looked at through our own
+        // handle; a read-only look says whether it is ours, for the message's sake.
+        FileIdentity present;
+        if (*outcome == CheckedFailed && IdentityAt(path, &present) && !SameIdentity(present, expected))
+            *outcome = CheckedChanged;
+        SetLastError(error);
+        return false;
+    }
+    FileIdentity present;
+    if (!ReadIdentity(file->Get(), &present) || IsLinkHandle(file->Get()) || !SameIdentity(present, expected)) {
+        *outcome = CheckedChanged;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HANDLE OpenWithoutFollowing(const char* path, DWORD access) {
+    // FILE_FLAG_BACKUP_SEMANTICS opens folders too; FILE_FLAG_OPEN_REPARSE_POINT opens a
+    // link itself instead of what it points at.
+    return CreateFileA(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool ReadIdentity(HANDLE file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return false;
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    identity->size = static_cast<uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+    identity->lastWrite = static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32 |
+                          information.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool IdentityAt(const char* path, FileIdentity* identity) {
+    // Only attributes are read: this opens also a file another program holds.
+    HANDLE opened = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FileHandle file(opened);
+    return file.Valid() && ReadIdentity(file.Get(), identity);
+}
+
+bool SettleLastWrite(HANDLE file) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return SetFileTime(file, nullptr, nullptr, &now) != FALSE;
+}
+
+bool IsLinkHandle(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    return !GetFileInformationByHandle(file, &information) ||
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool DeleteByHandle(HANDLE file) {
+    DispositionInfo disposition = {TRUE};
+    return ClearReadOnly(file) && SetInformationOf(file, kFileDispositionInfo, &disposition, sizeof disposition);
+}
+
+bool RenameByHandle(HANDLE file, const char* newPath) {
+    RenameInfo rename = {};
+    rename.replaceIfExists = FALSE;
+    int length = MultiByteToWideChar(CP_ACP, 0, newPath, -1, rename.fileName, MAX_PATH);
+    if (length <= 1) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    rename.fileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
+    return SetInformationOf(file, kFileRenameInfo, &rename, sizeof rename);
+}
+
+CheckedOutcome DeleteIfUnchanged(const char* path, const FileIdentity& expected) {
+    FileHandle file;
+    CheckedOutcome outcome = CheckedDone;
+    if (!OpenExpected(path, expected, &file, &outcome)) return outcome;
+    return DeleteByHandle(file.Get()) ? CheckedDone : CheckedFailed;
+}
+
+CheckedOutcome RenameIfUnchanged(const char* path, const FileIdentity& expected, const char* newPath) {
+    FileHandle file;
+    CheckedOutcome outcome = CheckedDone;
+    if (!OpenExpected(path, expected, &file, &outcome)) return outcome;
+    if (RenameByHandle(file.Get(), newPath)) return CheckedDone;
+    DWORD error = GetLastError();
+    // Something took the name meanwhile: left where it is, as anything else found there.
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? CheckedChanged : CheckedFailed;
+}

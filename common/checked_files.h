@@ -1,0 +1,50 @@
+// File operations made on a handle to the very thing they mean: opened without following
+// a link at the last part of the path, identified, and then deleted or renamed through
+// that same handle, so that nothing put at the path between the look and the act is
+// touched. The undo of a run and the removal use these, and only these, on what a run made.
+#pragma once
+
+#include <windows.h>
+
+#include "file_identity.h"
+#include "handles.h"
+
+// Opens an existing file or folder for `access`, sharing only reading: while it is held no
+// one writes it, renames it or deletes it. A link (symbolic link, junction, mount point)
+// at the last part is opened itself, never followed. INVALID_HANDLE_VALUE and the
+// system's error when it cannot be opened.
+HANDLE OpenWithoutFollowing(const char* path, DWORD access);
+
+bool ReadIdentity(HANDLE file, FileIdentity* identity);
+// The identity of what is at `path` now; false when nothing is there or it cannot be read.
+bool IdentityAt(const char* path, FileIdentity* identity);
+
+// Sets the last-write time of a file just written through `file` (opened for writing) to
+// now, before its identity is read through the same handle: a time set explicitly is not
+// moved again by the close, as a time the file system keeps itself may be.
+bool SettleLastWrite(HANDLE file);
+
+// True when the handle's item is a link of any kind (a reparse point), which is never
+// taken for the file or folder a run made.
+bool IsLinkHandle(HANDLE file);
+
+// Deletes the handle's item (opened with DELETE), a read-only one included; it goes when
+// the last handle to it closes.
+bool DeleteByHandle(HANDLE file);
+// Renames the handle's item (opened with DELETE) to `newPath`, on the same volume; an item
+// at `newPath` is never replaced.
+bool RenameByHandle(HANDLE file, const char* newPath);
+
+// What a checked act found.
+enum CheckedOutcome {
+    CheckedDone,     // the act was made
+    CheckedAbsent,   // nothing at the path: nothing to do
+    CheckedChanged,  // something else is there (another file, a changed one, a link): left as is
+    CheckedFailed,   // it is the expected thing, but the act failed (held open, access denied)
+};
+
+// Deletes the file at `path` only while it is still `expected`.
+CheckedOutcome DeleteIfUnchanged(const char* path, const FileIdentity& expected);
+// Renames the file at `path` to `newPath` only while it is still `expected` and nothing
+// is at `newPath`.
+CheckedOutcome RenameIfUnchanged(const char* path, const FileIdentity& expected, const char* newPath);

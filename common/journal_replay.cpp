@@ -1,0 +1,483 @@
+// The one undo of an installation journal.
+#include "journal_replay.h"
+
+#include <sddl.h>
+#include <shlwapi.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "checked_files.h"
+#include "file_digest.h"
+#include "handles.h"
+#include "install_journal.h"
+#include "text.h"
+#include "uninstall_key.h"
+
+namespace {
+
+const char kJournalFolder[] = "Journaux d'installation";
+// Only SYSTEM and the administrators, inherited by the journals inside.
+const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+const char kLine[] = "\n%s\n    (%s)";
+const char kKeptLine[] = "conservé sous %s";
+const char kMoreLines[] = "\n…";
+const char kChangedSince[] = "modifié depuis, laissé tel quel";
+const char kInUse[] = "en cours d'utilisation, laissé tel quel pour l'instant";
+const char kKeptHeading[] =
+    "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n%s";
+const char kOtherHeading[] = "Ces fichiers n'ont pas été supprimés :\n%s";
+const char kRolledBack[] =
+    "Une installation de %s a été interrompue avant la fin. Elle a été annulée : les fichiers "
+    "et les réglages qu'elle avait modifiés sont revenus à leur état d'avant.";
+const char kPartlyRolledBack[] =
+    "Une installation de %s a été interrompue avant la fin. Elle a été annulée, sauf pour les "
+    "fichiers nommés ci-dessous.";
+const char kTriedAgain[] =
+    "Fermez les programmes qui les utilisent : l'annulation sera reprise au prochain lancement "
+    "du programme d'installation.";
+const char kUnreadable[] =
+    "Une installation de %s a été interrompue avant la fin, mais son journal n'a pas pu être lu. "
+    "L'annulation sera reprise au prochain lancement du programme d'installation.";
+
+using Record = TList<JournalRecord>::Node;
+
+bool Text(const JournalRecord& record, char* buffer) {
+    return JournalText(record.text, record.textSize, buffer, MAX_PATH);
+}
+
+bool SecondText(const JournalRecord& record, char* buffer, size_t size) {
+    return record.second && JournalText(record.second, record.secondSize, buffer, size);
+}
+
+// A journal read one segment at a time: a body is allocated for its own size only.
+class JournalBytes {
+public:
+    ~JournalBytes() {
+        for (auto* node = bodies.First(); node; node = node->next) std::free(node->value);
+    }
+    // False when a read failed or memory ran out: what was read is then not the journal.
+    bool Read(HANDLE file) {
+        for (;;) {
+            unsigned char header[kJournalSegmentHeader];
+            DWORD got = 0;
+            if (!ReadFile(file, header, sizeof header, &got, nullptr)) return false;
+            uint32_t size = 0;
+            if (got < sizeof header || !JournalSegmentBodySize(header, &size)) return true;  // the end
+            unsigned char* body = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+            if (!body || !bodies.Append(&body)) {
+                std::free(body);
+                return false;
+            }
+            if (!ReadFile(file, body, size, &got, nullptr)) return false;
+            // A segment cut short or damaged ends the journal: nothing after it is read.
+            if (got < size || !ParseJournalSegment(header, body, &records)) return true;
+        }
+    }
+    TList<JournalRecord> records;
+
+private:
+    TList<unsigned char*> bodies;
+};
+
+// Paths by the digest of their capitals, in an open-addressed table sized for all records.
+class PathSet {
+public:
+    explicit PathSet(int capacityFor) : slots(nullptr), mask(0) {
+        size_t size = 16;
+        while (size < static_cast<size_t>(capacityFor) * 2) size *= 2;
+        slots = static_cast<unsigned long long*>(std::calloc(size, sizeof *slots));
+        if (slots) mask = size - 1;
+    }
+    ~PathSet() { std::free(slots); }
+    PathSet(const PathSet&) = delete;
+    PathSet& operator=(const PathSet&) = delete;
+    bool Ready() const { return slots != nullptr; }
+    // True when it was not there yet.
+    bool Insert(unsigned long long key) {
+        key |= 1;  // 0 marks an empty slot
+        for (size_t at = static_cast<size_t>(key) & mask;; at = (at + 1) & mask) {
+            if (slots[at] == key) return false;
+            if (!slots[at]) {
+                slots[at] = key;
+                return true;
+            }
+        }
+    }
+    bool Contains(unsigned long long key) const {
+        key |= 1;
+        for (size_t at = static_cast<size_t>(key) & mask; slots[at]; at = (at + 1) & mask)
+            if (slots[at] == key) return true;
+        return false;
+    }
+
+private:
+    unsigned long long* slots;
+    size_t mask;
+};
+
+unsigned long long PathKey(const JournalRecord& record) {
+    char upper[MAX_PATH];
+    if (!Text(record, upper)) return 0;
+    CharUpperBuffA(upper, static_cast<DWORD>(lstrlenA(upper)));
+    return FileDigest(upper, std::strlen(upper));
+}
+
+// A file, not a folder nor a link.
+bool IsPlainFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+bool IsMaking(uint32_t kind) {
+    return kind == JournalMakingFile || kind == JournalMadeFile;
+}
+
+// ---- The uninstall key as it was before the run.
+
+bool InSnapshot(const Record* present, const char* name) {
+    for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
+        char recorded[16384];
+        if (JournalText(node->value.second, node->value.secondSize, recorded, sizeof recorded) &&
+            lstrcmpiA(recorded, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Values the run added go; every value of the snapshot is set as it was.
+void RestoreValues(HKEY key, const Record* present) {
+    for (DWORD index = 0;;) {
+        char name[16384];
+        DWORD nameSize = sizeof name;
+        if (RegEnumValueA(key, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (!InSnapshot(present, name) && RegDeleteValueA(key, name) == ERROR_SUCCESS) continue;
+        ++index;
+    }
+    for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
+        char name[16384];
+        if (!JournalText(node->value.second, node->value.secondSize, name, sizeof name)) continue;
+        RegSetValueExA(key, name, 0, node->value.valueType, node->value.data,
+                       static_cast<DWORD>(node->value.dataSize));
+    }
+}
+
+void RestoreKey(const Record* present) {
+    char appName[MAX_PATH];
+    RegKey root(OpenUninstallRoot(KEY_READ | KEY_WRITE, true));
+    HKEY opened = nullptr;
+    if (!root.Valid() || !Text(present->value, appName) || !appName[0] ||
+        RegCreateKeyExA(root.Get(), appName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                        nullptr, &opened, nullptr) != ERROR_SUCCESS)
+        return;
+    RegKey key(opened);
+    RestoreValues(key.Get(), present);
+}
+
+void DeleteKey(const JournalRecord& record) {
+    char appName[MAX_PATH];
+    if (Text(record, appName)) DeleteUninstallEntry(appName);
+}
+
+// ---- One replay.
+
+class Replay {
+public:
+    Replay(const TList<JournalRecord>& journal, ReplayReport* into)
+        : records(journal), report(into), made(journal.Count()), settled(journal.Count()), keptAway(journal.Count()),
+          cutShort(journal.Count()) {}
+
+    bool Ready() const { return made.Ready() && settled.Ready() && keptAway.Ready() && cutShort.Ready(); }
+
+    // False when something is left to try again.
+    bool Run() {
+        const Record* committed = nullptr;
+        for (const Record* node = records.tail; node && !committed; node = node->prev)
+            if (node->value.kind == JournalCommitted) committed = node;
+        FindMadePaths(committed);
+        for (const Record* node = committed ? committed->next : records.First(); node; node = node->next)
+            if (cutShort.Contains(reinterpret_cast<uintptr_t>(node))) DeleteUnrecordedEmpty(node);
+        for (const Record* node = records.tail; node != committed; node = node->prev) {
+            Undo(node);
+            if (node->value.kind != JournalApplication) report->undidChanges = true;
+        }
+        for (const Record* node = committed; node; node = node->prev)
+            if (node->value.kind == JournalKeptAs) DeleteKept(node->value);
+        return !retry;
+    }
+
+private:
+    // The paths the undone part made, and in each segment the first announced file without
+    // a record: the one whose creation a death may have cut short before its first record
+    // (files are created in the order they are announced).
+    void FindMadePaths(const Record* committed) {
+        const Record* first = committed ? committed->next : records.First();
+        for (const Record* node = first; node; node = node->next) {
+            if (IsMaking(node->value.kind)) made.Insert(PathKey(node->value));
+            if (node->value.kind == JournalKeptAs) keptAway.Insert(PathKey(node->value));
+        }
+        bool unmadeSeen = false;
+        for (const Record* node = first; node; node = node->next) {
+            const uint32_t kind = node->value.kind;
+            if (kind == JournalApplication) unmadeSeen = false;
+            const bool announced = kind == JournalNewFile || kind == JournalKeptFile;
+            if (!announced || unmadeSeen || made.Contains(PathKey(node->value))) continue;
+            unmadeSeen = true;
+            // Where a file was to be replaced, only once the one there was renamed away.
+            if (kind == JournalNewFile || keptAway.Contains(PathKey(node->value)))
+                cutShort.Insert(reinterpret_cast<uintptr_t>(node));
+        }
+    }
+
+    void Leave(const char* path, const char* why, bool tryAgain) {
+        report->left.other.Add(path, why);
+        retry = retry || tryAgain;
+    }
+
+    void LeaveKept(const char* path, const char* keptPath, bool tryAgain) {
+        char note[MAX_PATH + 32];
+        FormatText(note, sizeof note, kKeptLine, keptPath);
+        report->left.kept.Add(path, note);
+        retry = retry || tryAgain;
+    }
+
+    // Only the newest record of a path is compared: the older ones were the same file
+    // before its bytes were written.
+    void DeleteMade(const JournalRecord& record) {
+        char path[MAX_PATH];
+        if (!Text(record, path) || !settled.Insert(PathKey(record))) return;
+        FileIdentity expected = record.identity;
+        FileIdentity present;
+        // The run's file is gone when another took its name: what is there is not the run's
+        // (a folder or a link never is, whatever index the file system gave it again).
+        if (!IsPlainFile(path) || !IdentityAt(path, &present) || present.volume != expected.volume ||
+            present.index != expected.index)
+            return;
+        // A file the run was still writing is the run's while it is the same file.
+        if (record.kind == JournalMakingFile) expected = present;
+        CheckedOutcome outcome = DeleteIfUnchanged(path, expected);
+        if (outcome == CheckedChanged) Leave(path, kChangedSince, false);
+        if (outcome == CheckedFailed) Leave(path, kInUse, true);
+    }
+
+    // A file announced, without a record: created at most, empty, by a run that died
+    // before it could record it. Done before the backward pass, so that a kept file finds
+    // its place free.
+    void DeleteUnrecordedEmpty(const Record* node) {
+        char path[MAX_PATH];
+        FileIdentity present;
+        if (!cutShort.Contains(reinterpret_cast<uintptr_t>(node)) || !Text(node->value, path)) return;
+        if (!IsPlainFile(path) || !IdentityAt(path, &present) || present.size != 0) return;
+        if (DeleteIfUnchanged(path, present) == CheckedFailed) Leave(path, kInUse, true);
+    }
+
+    void PutKeptBack(const JournalRecord& record) {
+        char path[MAX_PATH];
+        char keptName[MAX_PATH];
+        char keptPath[MAX_PATH];
+        if (!Text(record, path) || !SecondText(record, keptName, sizeof keptName) ||
+            !KeptPathOf(path, keptName, keptPath))
+            return;
+        FileIdentity present;
+        // Still at its place (never renamed: the rename failed or never came), or back.
+        if (IdentityAt(path, &present) && SameIdentity(present, record.identity)) return;
+        if (!IdentityAt(keptPath, &present)) return;  // the kept file is gone: nothing to put back
+        CheckedOutcome outcome = RenameIfUnchanged(keptPath, record.identity, path);
+        if (outcome == CheckedDone) UnmarkKept(path);
+        if (outcome == CheckedChanged || outcome == CheckedFailed)
+            LeaveKept(path, keptPath, outcome == CheckedFailed);
+    }
+
+    void DeleteKept(const JournalRecord& record) {
+        char path[MAX_PATH];
+        char keptName[MAX_PATH];
+        char keptPath[MAX_PATH];
+        if (Text(record, path) && SecondText(record, keptName, sizeof keptName) &&
+            KeptPathOf(path, keptName, keptPath) && DeleteIfUnchanged(keptPath, record.identity) == CheckedFailed)
+            retry = true;  // a later start finishes the finished run's clean-up
+    }
+
+    void Undo(const Record* node) {
+        char path[MAX_PATH];
+        const JournalRecord& record = node->value;
+        switch (record.kind) {
+            case JournalMakingFile:
+            case JournalMadeFile: DeleteMade(record); break;
+            case JournalKeptAs: PutKeptBack(record); break;
+            case JournalNewFolder: if (Text(record, path)) RemoveDirectoryA(path); break;  // only an empty one
+            case JournalKeyAbsent: DeleteKey(record); break;
+            case JournalKeyPresent: RestoreKey(node); break;
+            default: break;
+        }
+    }
+
+    const TList<JournalRecord>& records;
+    ReplayReport* report;
+    PathSet made;
+    PathSet settled;
+    PathSet keptAway;
+    PathSet cutShort;  // by record address
+    bool retry = false;
+};
+
+// The journal's name is a digest of AppName: its first record says whose it really is.
+bool BelongsTo(const TList<JournalRecord>& records, const char* appName, ReplayReport* report) {
+    char named[MAX_PATH];
+    const Record* first = records.First();
+    if (!first || first->value.kind != JournalApplication || !Text(first->value, named) ||
+        lstrcmpiA(named, appName) != 0)
+        return false;
+    char displayName[kPathSize];
+    for (const Record* node = records.tail; node; node = node->prev)
+        if (node->value.kind == JournalApplication && SecondText(node->value, displayName, sizeof displayName)) {
+            CopyText(report->displayName, sizeof report->displayName, displayName);
+            break;
+        }
+    return true;
+}
+
+// Replays what `file` holds; the outcome before the journal itself is dealt with.
+ReplayOutcome ReplayFile(HANDLE file, const char* appName, ReplayReport* report) {
+    JournalBytes journal;
+    if (!journal.Read(file)) return ReplayUnreadable;
+    // A journal without one whole segment announced nothing: nothing was begun.
+    if (!journal.records.First()) return ReplayComplete;
+    if (!BelongsTo(journal.records, appName, report)) return ReplayOtherApplication;
+    Replay replay(journal.records, report);
+    if (!replay.Ready()) return ReplayUnreadable;
+    return replay.Run() ? ReplayComplete : ReplayIncomplete;
+}
+
+// The journal's folder, made with a DACL that lets only SYSTEM and the administrators in.
+// Wine does not enforce DACLs on its files; Windows does.
+bool CreateAdministratorsFolder(const char* folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    BOOL made = CreateDirectoryA(folder, &security);
+    DWORD error = GetLastError();
+    LocalFree(descriptor);
+    if (made || error == ERROR_ALREADY_EXISTS) return true;
+    SetLastError(error);
+    return false;
+}
+
+// AppName as the registry compares it, without regard to case, in a fixed-width name.
+unsigned long long AppNameDigest(const char* appName) {
+    char upper[kPathSize];
+    CopyText(upper, sizeof upper, appName);
+    CharUpperBuffA(upper, static_cast<DWORD>(lstrlenA(upper)));
+    return FileDigest(upper, std::strlen(upper));
+}
+
+}  // namespace
+
+bool JournalPathFor(const char* appName, char* path, bool create) {
+    char windows[MAX_PATH];
+    char folder[MAX_PATH];
+    // The system's own Windows folder, also on a terminal server, where GetWindowsDirectory
+    // may give a folder of the user's.
+    UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows || !appName[0] ||
+        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (create && !CreateAdministratorsFolder(folder)) return false;
+    unsigned long long digest = AppNameDigest(appName);
+    return FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder,
+                      static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
+}
+
+// Attributes change no identity: neither the file index, the size nor the last write.
+// Wine keeps both in the file's extended attributes.
+const DWORD kKeptMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+void MarkKept(const char* keptPath) {
+    DWORD attributes = GetFileAttributesA(keptPath);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kKeptMark))
+        SetFileAttributesA(keptPath, attributes | kKeptMark);
+}
+
+void UnmarkKept(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptMark) == kKeptMark) {
+        DWORD plain = attributes & ~kKeptMark;
+        SetFileAttributesA(path, plain ? plain : FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {
+    char folder[MAX_PATH];
+    if (!CopyText(folder, sizeof folder, path)) return false;
+    PathRemoveFileSpecA(folder);
+    return FormatPath(keptPath, MAX_PATH, "%s\\%s", folder, keptName);
+}
+
+NamedLines::NamedLines() : used(0), count(0) {
+    text[0] = '\0';
+}
+
+void NamedLines::Add(const char* path, const char* note) {
+    ++count;
+    char line[3 * MAX_PATH];
+    FormatText(line, sizeof line, kLine, path, note);
+    size_t length = std::strlen(line);
+    if (used + length + sizeof kMoreLines < sizeof text) {
+        std::memcpy(text + used, line, length + 1);
+        used += length;
+    } else if (used + sizeof kMoreLines <= sizeof text &&
+               (used < sizeof kMoreLines || std::strcmp(text + used - (sizeof kMoreLines - 1), kMoreLines) != 0)) {
+        std::memcpy(text + used, kMoreLines, sizeof kMoreLines);
+        used += sizeof kMoreLines - 1;
+    }
+}
+
+void ReplayJournal(const char* path, const char* appName, ReplayReport* report) {
+    // No sharing: a live run holds its journal open, so this fails for it
+    // (ERROR_SHARING_VIOLATION) and succeeds after its death.
+    FileHandle file(CreateFileA(path, GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid()) {
+        DWORD error = GetLastError();
+        report->outcome = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReplayNoJournal : ReplayBusy;
+        return;
+    }
+    report->outcome = ReplayFile(file.Get(), appName, report);
+    if (report->outcome == ReplayComplete && !DeleteByHandle(file.Get())) report->outcome = ReplayIncomplete;
+}
+
+bool FormatLeftItems(const ReplayReport& report, char* text, size_t size) {
+    const LeftItems& left = report.left;
+    if (left.Empty()) return false;
+    text[0] = '\0';
+    if (!left.kept.Empty()) FormatText(text, size, kKeptHeading, left.kept.Text());
+    if (!left.other.Empty()) {
+        char other[2048];
+        FormatText(other, sizeof other, kOtherHeading, left.other.Text());
+        size_t length = std::strlen(text);
+        FormatText(text + length, size - length, length ? "\n\n%s" : "%s", other);
+    }
+    if (report.outcome == ReplayIncomplete) {
+        size_t length = std::strlen(text);
+        FormatText(text + length, size - length, "\n\n%s", kTriedAgain);
+    }
+    return true;
+}
+
+bool FormatRolledBackMessage(const ReplayReport& report, char* text, size_t size) {
+    if (report.outcome == ReplayUnreadable) return FormatText(text, size, kUnreadable, report.displayName), true;
+    if (!report.undidChanges) return false;
+    if (report.left.Empty()) return FormatText(text, size, kRolledBack, report.displayName), true;
+    char left[4096];
+    FormatLeftItems(report, left, sizeof left);
+    FormatText(text, size, kPartlyRolledBack, report.displayName);
+    size_t length = std::strlen(text);
+    FormatText(text + length, size - length, "\n\n%s", left);
+    return true;
+}

@@ -1,0 +1,108 @@
+// The checked file operations on real files: an act is made only on the thing recorded,
+// never on another file that took its name, a changed one or one held open.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "checked_files.h"
+#include "temp_folder.h"
+
+namespace {
+
+FileIdentity Identify(const std::string& path) {
+    FileIdentity identity = {};
+    EXPECT_TRUE(IdentityAt(path.c_str(), &identity)) << path;
+    return identity;
+}
+
+// What happens to the file between its identity being taken and the act.
+struct Change {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    CheckedOutcome outcome;
+    bool stays;  // the file at the path is still there afterwards
+};
+
+const Change kChanges[] = {
+    {"nothing", [](const std::string&) {}, CheckedDone, false},
+    {"appended", [](const std::string& path) { WriteWholeFile(path, "le texte et plus encore"); }, CheckedChanged,
+     true},
+    {"replaced by another file",
+     [](const std::string& path) {
+         DeleteFileA(path.c_str());
+         WriteWholeFile(path, "autre");
+     },
+     CheckedChanged, true},
+    {"deleted", [](const std::string& path) { DeleteFileA(path.c_str()); }, CheckedAbsent, false},
+    {"made read-only", [](const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
+     CheckedDone, false},
+};
+
+}  // namespace
+
+TEST(CheckedFiles, DeleteOnlyWhatIsStillTheRecordedFile) {
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        TempFolder folder;
+        const std::string path = folder / "f.dat";
+        ASSERT_TRUE(WriteWholeFile(path, "le texte"));
+        const FileIdentity made = Identify(path);
+        change.apply(path);
+        EXPECT_EQ(change.outcome, DeleteIfUnchanged(path.c_str(), made));
+        EXPECT_EQ(change.stays, FileExists(path));
+    }
+}
+
+TEST(CheckedFiles, RenameOnlyWhatIsStillTheRecordedFileAndNeverOverAnother) {
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        TempFolder folder;
+        const std::string path = folder / "~k1-1.tmp";
+        const std::string back = folder / "lisez-moi.txt";
+        ASSERT_TRUE(WriteWholeFile(path, "le texte"));
+        const FileIdentity kept = Identify(path);
+        change.apply(path);
+        EXPECT_EQ(change.outcome, RenameIfUnchanged(path.c_str(), kept, back.c_str()));
+        EXPECT_EQ(change.outcome == CheckedDone, FileExists(back));
+    }
+    TempFolder folder;
+    const std::string path = folder / "~k1-1.tmp";
+    const std::string back = folder / "lisez-moi.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "gardé"));
+    ASSERT_TRUE(WriteWholeFile(back, "nouveau"));
+    EXPECT_EQ(CheckedChanged, RenameIfUnchanged(path.c_str(), Identify(path), back.c_str()));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(back, &bytes));
+    EXPECT_EQ("nouveau", bytes);
+    EXPECT_TRUE(FileExists(path));
+}
+
+// Held open by another program that shares neither writing nor deleting: the act fails
+// and the file stays whole.
+TEST(CheckedFiles, AFileHeldOpenIsNotTouched) {
+    TempFolder folder;
+    const std::string path = folder / "ouvert.dat";
+    ASSERT_TRUE(WriteWholeFile(path, "le texte"));
+    const FileIdentity made = Identify(path);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(CheckedFailed, DeleteIfUnchanged(path.c_str(), made));
+    EXPECT_EQ(CheckedFailed, RenameIfUnchanged(path.c_str(), made, (folder / "autre.dat").c_str()));
+    CloseHandle(held);
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(CheckedDone, DeleteIfUnchanged(path.c_str(), made));
+}
+
+TEST(CheckedFiles, IdentityTellsFilesApart) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "a", "meme"));
+    ASSERT_TRUE(WriteWholeFile(folder / "b", "meme"));
+    const FileIdentity a = Identify(folder / "a");
+    EXPECT_TRUE(SameIdentity(a, Identify(folder / "a")));
+    EXPECT_FALSE(SameIdentity(a, Identify(folder / "b")));
+    EXPECT_EQ(4u, a.size);
+    FileIdentity none;
+    EXPECT_FALSE(IdentityAt((folder / "absent").c_str(), &none));
+}
