@@ -4,6 +4,7 @@
 // has been done; otherwise one message says which step failed and why.
 #include "installation.h"
 
+#include "../common/journal_replay.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/utilities.h"
@@ -11,7 +12,6 @@
 #include "../model/setup_object.h"
 #include "choices.h"
 #include "installed_items.h"
-#include "../common/journal_replay.h"
 #include "installed_version.h"
 #include "journal.h"
 #include "progress_dialog.h"

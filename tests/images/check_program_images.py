@@ -10,7 +10,8 @@ read back with python3-pefile (an independent reader of the images):
 - no C++ exception runtime: the programs never throw, and that runtime (its terminate
   handler and name demangler, about 170 KB) comes in through one guarded static or one
   allocation function of the library, more than doubling the download;
-- uninst.exe within 32 KiB: every setup.exe carries it.
+- uninst.exe within 48 KiB: every setup.exe carries it (about 31 KiB for the removal, and
+  11 KiB for taking a setup run that died back with the setup's own undo code).
 
 Prints "ok", or one line per fault and exits 1."""
 import os
@@ -31,7 +32,7 @@ TERMINAL_SERVER_AWARE = 0x8000
 # Texts of the exception runtime's terminate handler.
 EXCEPTION_RUNTIME_MARKS = (b"terminate called after throwing", b"std::bad_exception")
 # Largest image in bytes, by file name.
-SIZE_LIMITS = {"uninst.exe": 32 * 1024}
+SIZE_LIMITS = {"uninst.exe": 48 * 1024}
 
 
 def faults(path):
