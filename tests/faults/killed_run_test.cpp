@@ -132,6 +132,9 @@ long long FileSize(const std::string& path) {
 struct KillPoint {
     std::string name;
     std::function<bool()> reached;  // asked while the run stands still between two calls
+    // The calls it stands still at: the copy's points are reached by a file made or
+    // renamed, so the copy's writes need not stop it; the later ones by any change.
+    const std::vector<const char*>* calls = &kEveryChange;
 };
 
 class KilledRun : public testing::Test {
@@ -201,7 +204,7 @@ protected:
         SetupProcess process(second / "setup.exe");
         WizardDriver wizard;
         ASSERT_TRUE(wizard.Attach("Installation : " + std::string(kAppName), process.Id()));
-        RunStopper stopper(process.Id(), point.reached);
+        RunStopper stopper(process.Id(), point.reached, *point.calls);
         ASSERT_EQ("", stopper.Problem());
         ASSERT_NO_FATAL_FAILURE(DriveToInstallWithEveryShortcut(wizard, dir));
         // The shortcuts exist: each question to replace one is answered Yes on the way.
@@ -245,6 +248,7 @@ protected:
             return FileSize(dir + "\\lisez-moi.txt") != sizeof kUserText - 1;
         }});
         points.push_back({"dernier fichier", [this] { return FileExists(DataPath(kDataFiles - 1)); }});
+        for (KillPoint& point : points) point.calls = &kFileCreations;
         return points;
     }
 
@@ -325,7 +329,8 @@ TEST(KilledRemoval, IsRunAgainAndFinishes) {
         SetupProcess removal(dir + "\\uninst.exe");
         HWND question = WaitForProcessDialog(removal.Id(), 60000);
         ASSERT_NE(nullptr, question);
-        RunStopper stopper(removal.Id(), [&] { return !FileExists(dir + "\\a\\" + DataName(0)); });
+        RunStopper stopper(removal.Id(), [&] { return !FileExists(dir + "\\a\\" + DataName(0)); },
+                           kFileCreations);
         ASSERT_EQ("", stopper.Problem());
         PressDialogButton(question, IDYES);
         ASSERT_TRUE(stopper.WaitForEnd(kRunWait, [] {}));

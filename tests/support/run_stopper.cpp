@@ -4,21 +4,26 @@
 
 #include <cstring>
 
-namespace {
-
 // Every change a run makes to files, folders or the registry passes through one of these;
 // a state reached by one call is seen at the next.
-const char* const kWatchedCalls[] = {"NtCreateFile",  "NtOpenFile",       "NtWriteFile",
-                                     "NtSetInformationFile", "NtFlushBuffersFile", "NtCreateKey",
-                                     "NtSetValueKey", "NtDeleteValueKey", "NtDeleteKey"};
-const size_t kWatched = sizeof kWatchedCalls / sizeof kWatchedCalls[0];
+const std::vector<const char*> kEveryChange = {
+    "NtCreateFile", "NtOpenFile", "NtWriteFile", "NtSetInformationFile", "NtFlushBuffersFile",
+    "NtCreateKey", "NtSetValueKey", "NtDeleteValueKey", "NtDeleteKey"};
+// A file or folder comes into being through the first, or takes a new name through the
+// last (renames and deletions by handle).
+const std::vector<const char*> kFileCreations = {"NtCreateFile", "NtOpenFile", "NtSetInformationFile"};
+
+namespace {
+
 const BYTE kBreakpoint = 0xCC;
 const BYTE kMovEaxImmediate = 0xB8;  // the first instruction of each system call stub
 
 }  // namespace
 
-RunStopper::RunStopper(DWORD processId, std::function<bool()> condition)
-    : reached(std::move(condition)),
+RunStopper::RunStopper(DWORD processId, std::function<bool()> condition,
+                       const std::vector<const char*>& calls)
+    : watchedCalls(calls),
+      reached(std::move(condition)),
       target(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId)),
       ready(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       ended(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
@@ -52,13 +57,13 @@ bool RunStopper::WaitForEnd(DWORD timeoutMs, const std::function<void()>& aside)
 // here are the program's, which the bytes read there confirm.
 bool RunStopper::ArmBreakpoints(HANDLE process) {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    for (size_t i = 0; i < kWatched; ++i) {
-        BYTE* entry = reinterpret_cast<BYTE*>(GetProcAddress(ntdll, kWatchedCalls[i]));
+    for (const char* call : watchedCalls) {
+        BYTE* entry = reinterpret_cast<BYTE*>(GetProcAddress(ntdll, call));
         BYTE theirs[5] = {};
         SIZE_T read = 0;
         if (!entry || !ReadProcessMemory(process, entry, theirs, sizeof theirs, &read) || read != sizeof theirs ||
             std::memcmp(theirs, entry, sizeof theirs) != 0 || theirs[0] != kMovEaxImmediate) {
-            problem = std::string("cannot hold the program at ") + kWatchedCalls[i];
+            problem = std::string("cannot hold the program at ") + call;
             return false;
         }
         Stub stub = {entry, 0};
@@ -66,7 +71,7 @@ bool RunStopper::ArmBreakpoints(HANDLE process) {
         stubs.push_back(stub);
         SIZE_T written = 0;
         if (!WriteProcessMemory(process, entry, &kBreakpoint, 1, &written) || written != 1) {
-            problem = std::string("cannot set a breakpoint at ") + kWatchedCalls[i];
+            problem = std::string("cannot set a breakpoint at ") + call;
             return false;
         }
     }

@@ -12,13 +12,19 @@
 #include <thread>
 #include <vector>
 
+// The system calls of ntdll.dll the stopper holds the program at.
+extern const std::vector<const char*> kEveryChange;  // files, folders and the registry
+extern const std::vector<const char*> kFileCreations;  // a file or folder made or renamed
+
 class RunStopper {
 public:
     // Attaches to the running process `processId`; a program still running when the
     // stopper goes is ended then. `reached` is asked on the stopper's
     // own thread while the program stands still before each watched call; it must not use
     // GoogleTest's assertions.
-    RunStopper(DWORD processId, std::function<bool()> reached);
+    // Fewer watched calls make fewer stops: `calls` is one of the two sets above.
+    RunStopper(DWORD processId, std::function<bool()> reached,
+               const std::vector<const char*>& calls = kEveryChange);
     ~RunStopper();
     RunStopper(const RunStopper&) = delete;
     RunStopper& operator=(const RunStopper&) = delete;
@@ -46,6 +52,7 @@ private:
         DWORD eax;
     };
     std::vector<Stub> stubs;  // the stopper's thread only
+    const std::vector<const char*>& watchedCalls;
     std::function<bool()> reached;
     HANDLE target;  // the program, for ending it from the test's thread
     HANDLE ready;  // set by the stopper's thread once armed (or failed)
