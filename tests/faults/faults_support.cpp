@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "engine/progress_ids.h"
+#include "install_journal.h"
 #include "message_box_watcher.h"
 #include "model/wizard_ids.h"
 #include "native_process.h"
@@ -72,6 +73,47 @@ bool ScratchDrive::RunScript(const std::string& arguments, std::string* reply) c
     while (!reply->empty() && (reply->back() == '\n' || reply->back() == '\r')) reply->pop_back();
     DeleteFileA(statusFile.c_str());
     return true;
+}
+
+namespace {
+
+std::string JournalFolder() {
+    char windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryA(windows, sizeof windows);
+    return std::string(windows) + "\\Journaux d'installation";
+}
+
+// Whether the journal `path` is one of `appName`'s runs, and whether that run succeeded.
+void ReadJournal(const std::string& path, const std::string& appName, bool* ours, bool* committed) {
+    std::string bytes;
+    TList<JournalRecord> records;
+    *ours = *committed = false;
+    if (!ReadWholeFile(path, &bytes) || !ParseJournal(bytes.data(), bytes.size(), &records)) return;
+    for (auto* node = records.First(); node; node = node->next) {
+        const JournalRecord& record = node->value;
+        if (record.kind == JournalApplication) *ours = std::string(record.text, record.textSize) == appName;
+        if (record.kind == JournalCommitted) *committed = true;
+    }
+}
+
+}  // namespace
+
+FoundJournals JournalsOf(const std::string& appName) {
+    FoundJournals found;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((JournalFolder() + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return found;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string path = JournalFolder() + "\\" + entry.cFileName;
+        bool ours = false, committed = false;
+        ReadJournal(path, appName, &ours, &committed);
+        if (!ours) continue;
+        found.paths.push_back(path);
+        found.committed += committed;
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return found;
 }
 
 std::string PatternBytes(size_t size, unsigned seed) {

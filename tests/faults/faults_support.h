@@ -38,6 +38,16 @@ private:
 
 std::string PatternBytes(size_t size, unsigned seed);
 
+// The journals of `appName`'s runs in the setup programs' journal folder, found by what
+// they hold (their Application record), not by how the setup program names them; one that
+// a live run holds open cannot be read and is not found. `committed`: those whose run
+// succeeded.
+struct FoundJournals {
+    std::vector<std::string> paths;
+    int committed = 0;
+};
+FoundJournals JournalsOf(const std::string& appName);
+
 // `start` filled up with `fill` to exactly `length` characters (cut when longer).
 std::string Long(const std::string& start, size_t length, char fill);
 

@@ -15,8 +15,6 @@
 #include <map>
 
 #include "faults_support.h"
-#include "file_digest.h"
-#include "install_journal.h"
 #include "message_box_watcher.h"
 #include "run_stopper.h"
 
@@ -75,43 +73,11 @@ std::map<std::string, std::string> Shortcuts() {
     return all;
 }
 
-std::string JournalFolder() {
-    char windows[MAX_PATH] = {};
-    GetSystemWindowsDirectoryA(windows, sizeof windows);
-    return std::string(windows) + "\\Journaux d'installation";
-}
-
-// Whether the journal `path` is one of kAppName's runs, and whether that run succeeded.
-void ReadJournal(const std::string& path, bool* ours, bool* committed) {
-    std::string bytes;
-    TList<JournalRecord> records;
-    *ours = *committed = false;
-    if (!ReadWholeFile(path, &bytes) || !ParseJournal(bytes.data(), bytes.size(), &records)) return;
-    for (auto* node = records.First(); node; node = node->next) {
-        const JournalRecord& record = node->value;
-        if (record.kind == JournalApplication)
-            *ours = std::string(record.text, record.textSize) == kAppName;
-        if (record.kind == JournalCommitted) *committed = true;
-    }
-}
-
-// The journals of kAppName's runs found in the journal folder, and how many say the run
-// succeeded. Found by what they hold, not by how the setup program names them.
+// The journals of kAppName's runs; `committed`: those whose run succeeded.
 int Journals(int* committed = nullptr) {
-    int found = 0, succeeded = 0;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((JournalFolder() + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        bool ours = false, done = false;
-        ReadJournal(JournalFolder() + "\\" + entry.cFileName, &ours, &done);
-        found += ours;
-        succeeded += ours && done;
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    if (committed) *committed = succeeded;
-    return found;
+    FoundJournals found = JournalsOf(kAppName);
+    if (committed) *committed = found.committed;
+    return static_cast<int>(found.paths.size());
 }
 
 bool AnyFile(const std::string& pattern) {

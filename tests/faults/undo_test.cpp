@@ -11,7 +11,6 @@
 #include <string>
 
 #include "faults_support.h"
-#include "file_digest.h"
 #include "message_box_watcher.h"
 
 namespace {
@@ -37,16 +36,10 @@ std::string DataName(int index) {
     return "f" + std::to_string(index) + ".dat";
 }
 
-// The journal of kAppName: named after the digest of AppName in capitals.
+// The journal of kAppName's run, found by what it holds; empty when there is none.
 std::string JournalPath() {
-    char windows[MAX_PATH] = {};
-    GetSystemWindowsDirectoryA(windows, sizeof windows);
-    std::string upper = kAppName;
-    CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
-    uint64_t digest = FileDigest(upper.data(), upper.size());
-    char name[40];
-    wsprintfA(name, "\\%lx-%lx.jnl", static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
-    return std::string(windows) + "\\Journaux d'installation" + name;
+    FoundJournals found = JournalsOf(kAppName);
+    return found.paths.empty() ? std::string() : found.paths.front();
 }
 
 std::string ReadText(const std::string& path) {
