@@ -54,12 +54,6 @@ std::map<std::string, std::string> KeyValues() {
     return values;
 }
 
-std::string ShellFolder(int csidl) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
-    return path;
-}
-
 // The group folders and the desktop shortcut of kAppName, with their bytes.
 std::map<std::string, std::string> Shortcuts() {
     std::map<std::string, std::string> all;

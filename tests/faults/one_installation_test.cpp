@@ -34,12 +34,6 @@ std::string OtherApplication(const std::string& folder) {
            " contient déjà une autre application.\nChoisissez un autre dossier d'installation.";
 }
 
-std::string ShellFolder(int csidl) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
-    return path;
-}
-
 bool SetUninstallString(const std::string& appName, const std::string& command) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, KEY_SET_VALUE,

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "common/handles.h"
+
 namespace {
 
 // Where Windows lists the installed programs, in the 32-bit view the programs write to.
@@ -20,30 +22,20 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-class Key {
-public:
-    Key(HKEY parent, const std::wstring& path, REGSAM access) {
-        if (RegOpenKeyExW(parent, path.c_str(), 0, access | kView, &key) != ERROR_SUCCESS) key = nullptr;
-    }
-    ~Key() {
-        if (key) RegCloseKey(key);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY Get() const { return key; }
-
-private:
+// The key below `parent`, in the programs' view; null when it is missing.
+HKEY OpenKey(HKEY parent, const std::wstring& path, REGSAM access) {
     HKEY key = nullptr;
-};
+    return RegOpenKeyExW(parent, path.c_str(), 0, access | kView, &key) == ERROR_SUCCESS ? key : nullptr;
+}
 
 // The list and the application's key are opened one after the other: together their path
 // can pass the 260 characters that Wine's registry accepts in one name.
 bool WithApplicationKey(const std::string& appName, REGSAM access, void (*use)(HKEY, void*), void* context) {
     if (appName.empty()) return false;
-    Key list(HKEY_LOCAL_MACHINE, kListPath, KEY_READ);
-    if (!list.Get()) return false;
-    Key application(list.Get(), Wide(appName), access);
-    if (!application.Get()) return false;
+    RegKey list(OpenKey(HKEY_LOCAL_MACHINE, kListPath, KEY_READ));
+    if (!list.Valid()) return false;
+    RegKey application(OpenKey(list.Get(), Wide(appName), access));
+    if (!application.Valid()) return false;
     use(application.Get(), context);
     return true;
 }
@@ -110,8 +102,8 @@ bool CreateUninstallKey(const std::string& appName, const std::string& displayNa
 
 void RemoveUninstallKey(const std::string& appName) {
     if (appName.empty()) return;  // never the list itself
-    Key list(HKEY_LOCAL_MACHINE, kListPath, KEY_READ | KEY_WRITE);
-    if (list.Get()) RegDeleteKeyW(list.Get(), Wide(appName).c_str());  // an entry has no subkeys
+    RegKey list(OpenKey(HKEY_LOCAL_MACHINE, kListPath, KEY_READ | KEY_WRITE));
+    if (list.Valid()) RegDeleteKeyW(list.Get(), Wide(appName).c_str());  // an entry has no subkeys
 }
 
 bool ReadUninstallValue(const std::string& appName, const char* name, std::string* stored) {
