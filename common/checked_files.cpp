@@ -1,6 +1,8 @@
 // Checked file operations: one handle from the look to the act.
 #include "checked_files.h"
 
+#include <cstring>
+
 namespace {
 
 // The by-handle information classes and their records, as the system defines them from
@@ -27,6 +29,9 @@ struct RenameInfo {
 };
 
 using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+const DWORD kFileNameNormalized = 0;
+const DWORD kVolumeNameDos = 0;
 
 // SetFileInformationByHandle (kernel32, Windows Vista and later; looked up so that the
 // program still loads where it is missing, and then nothing is deleted or renamed). Looked
@@ -56,6 +61,33 @@ bool ClearReadOnly(HANDLE file) {
     return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
 }
 
+// GetFinalPathNameByHandleA (kernel32, Windows Vista and later), looked up as above.
+FinalPathFunction FinalPathOf() {
+    return reinterpret_cast<FinalPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+}
+
+// The final path without the prefix the system gives it (\\?\C:\... is C:\..., and
+// \\?\UNC\server\... is \\server\...).
+const char* WithoutLongPrefix(char* path) {
+    if (std::strncmp(path, "\\\\?\\UNC\\", 8) == 0) {
+        path[6] = '\\';
+        return path + 6;
+    }
+    return std::strncmp(path, "\\\\?\\", 4) == 0 ? path + 4 : path;
+}
+
+// `path` in full, each part in its long form where it has one: the form a final path takes.
+// A short name of a part is only expanded, never resolved through a link.
+bool FullLongForm(const char* path, char* full, DWORD size) {
+    char absolute[MAX_PATH];
+    DWORD length = GetFullPathNameA(path, sizeof absolute, absolute, nullptr);
+    if (length == 0 || length >= sizeof absolute) return false;
+    length = GetLongPathNameA(absolute, full, size);
+    if (length == 0 || length >= size) lstrcpynA(full, absolute, static_cast<int>(size));
+    return true;
+}
+
 bool IsNothingThere(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -66,7 +98,9 @@ bool OpenExpected(const char* path, const FileIdentity& expected, FileHandle* fi
     file->Reset(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
     if (!file->Valid()) {
         DWORD error = GetLastError();
-        *outcome = IsNothingThere(error) ? CheckedAbsent : CheckedFailed;
+        *outcome = IsNothingThere(error)             ? CheckedAbsent
+                   : error == kReachedThroughLink ? CheckedChanged
+                                                  : CheckedFailed;
         // Held open by another program: the identity cannot be looked at through our own
         // handle; a read-only look says whether it is ours, for the message's sake.
         FileIdentity present;
@@ -88,8 +122,25 @@ bool OpenExpected(const char* path, const FileIdentity& expected, FileHandle* fi
 HANDLE OpenWithoutFollowing(const char* path, DWORD access) {
     // FILE_FLAG_BACKUP_SEMANTICS opens folders too; FILE_FLAG_OPEN_REPARSE_POINT opens a
     // link itself instead of what it points at.
-    return CreateFileA(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path)) {
+        CloseHandle(file);
+        SetLastError(kReachedThroughLink);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+bool ReachedByItsOwnPath(HANDLE file, const char* path) {
+    FinalPathFunction finalPathOf = FinalPathOf();
+    if (!finalPathOf) return true;
+    char final[MAX_PATH + 8];
+    DWORD length = finalPathOf(file, final, sizeof final, kFileNameNormalized | kVolumeNameDos);
+    char expected[MAX_PATH];
+    // A final path too long for the buffer is no path this program formed.
+    return length > 0 && length < sizeof final && FullLongForm(path, expected, sizeof expected) &&
+           lstrcmpiA(WithoutLongPrefix(final), expected) == 0;
 }
 
 bool ReadIdentity(HANDLE file, FileIdentity* identity) {

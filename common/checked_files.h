@@ -9,11 +9,21 @@
 #include "file_identity.h"
 #include "handles.h"
 
+// The error an open gives when the item was reached through a link on the way (a junction,
+// a mount point or a symbolic link standing for one of the path's folders).
+const DWORD kReachedThroughLink = ERROR_CANT_RESOLVE_FILENAME;
+
 // Opens an existing file or folder for `access`, sharing only reading: while it is held no
 // one writes it, renames it or deletes it. A link (symbolic link, junction, mount point)
-// at the last part is opened itself, never followed. INVALID_HANDLE_VALUE and the
-// system's error when it cannot be opened.
+// at the last part is opened itself, never followed; one on the way makes the open fail
+// with kReachedThroughLink (the handle is closed, nothing was touched).
+// INVALID_HANDLE_VALUE and the system's error when it cannot be opened.
 HANDLE OpenWithoutFollowing(const char* path, DWORD access);
+
+// True when the handle's item was reached by `path` itself: its final path, every link on
+// the way resolved by the system, is the path's own full long form. On a system that cannot
+// tell (before Windows Vista) every handle passes.
+bool ReachedByItsOwnPath(HANDLE file, const char* path);
 
 bool ReadIdentity(HANDLE file, FileIdentity* identity);
 // The identity of what is at `path` now; false when nothing is there or it cannot be read.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "checked_files.h"
+#include "native_process.h"
 #include "temp_folder.h"
 
 namespace {
@@ -105,4 +106,50 @@ TEST(CheckedFiles, IdentityTellsFilesApart) {
     EXPECT_EQ(4u, a.size);
     FileIdentity none;
     EXPECT_FALSE(IdentityAt((folder / "absent").c_str(), &none));
+}
+
+// Under Wine a Unix symbolic link stands for the junction a user can put in a folder of
+// theirs: a program follows it, and the handle's final path is the link's target.
+TEST(CheckedFiles, NothingIsReachedThroughALinkOnTheWay) {
+    TempFolder folder;
+    const std::string victim = folder / "Victime", app = folder / "App";
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(victim + "\\guide.txt", "à la victime"));
+    ASSERT_TRUE(MakeUnixLink(victim, app + "\\Documentation"));
+    const std::string throughLink = app + "\\Documentation\\guide.txt";
+    const FileIdentity victims = Identify(victim + "\\guide.txt");
+
+    FileHandle opened(OpenWithoutFollowing(throughLink.c_str(), DELETE | FILE_READ_ATTRIBUTES));
+    EXPECT_FALSE(opened.Valid());
+    EXPECT_EQ(kReachedThroughLink, GetLastError());
+    EXPECT_EQ(CheckedChanged, DeleteIfUnchanged(throughLink.c_str(), victims));
+    EXPECT_EQ(CheckedChanged, RenameIfUnchanged(throughLink.c_str(), victims, (victim + "\\pris.txt").c_str()));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(victim + "\\guide.txt", &bytes));
+    EXPECT_EQ("à la victime", bytes);
+    EXPECT_FALSE(FileExists(victim + "\\pris.txt"));
+
+    // The link itself is opened, not followed, and is never taken for a folder of ours.
+    FileHandle link(OpenWithoutFollowing((app + "\\Documentation").c_str(), FILE_READ_ATTRIBUTES));
+    if (link.Valid()) {
+        EXPECT_TRUE(IsLinkHandle(link.Get()));
+    }
+}
+
+TEST(CheckedFiles, TheSamePathWrittenOtherwiseStillReachesItsFile) {
+    TempFolder folder;
+    const std::string sub = folder / "Sous dossier long";
+    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    const std::string path = sub + "\\fichier.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "x"));
+    char shortForm[MAX_PATH] = "";
+    const bool hasShort = GetShortPathNameA(path.c_str(), shortForm, sizeof shortForm) > 0;
+    const std::string forms[] = {path, sub + "\\.\\fichier.txt", sub + "\\..\\Sous dossier long\\FICHIER.TXT",
+                                 hasShort ? std::string(shortForm) : path};
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        FileHandle file(OpenWithoutFollowing(form.c_str(), FILE_READ_ATTRIBUTES));
+        EXPECT_TRUE(file.Valid()) << GetLastError();
+    }
 }

@@ -61,3 +61,9 @@ int RunNativeProgram(const std::vector<std::string>& arguments, std::string* out
     ReadWholeFile(log, output);
     return std::atoi(code.c_str());
 }
+
+bool MakeUnixLink(const std::string& windowsTarget, const std::string& windowsLink) {
+    const std::string target = NativePath(windowsTarget), link = NativePath(windowsLink);
+    std::string output;
+    return !target.empty() && !link.empty() && RunNativeProgram({"ln", "-s", target, link}, &output) == 0;
+}

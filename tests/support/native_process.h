@@ -12,6 +12,11 @@
 // The Linux path of a Windows path of the prefix; empty when Wine cannot tell.
 std::string NativePath(const std::string& windowsPath);
 
+// Puts at `windowsLink` a Unix symbolic link to `windowsTarget` (both Windows paths of the
+// prefix). A Windows program under Wine sees it as a reparse point and follows it, as
+// Windows follows a junction any user may make in a folder they can change.
+bool MakeUnixLink(const std::string& windowsTarget, const std::string& windowsLink);
+
 // Starts a Unix program (`commandLine`: its path and arguments) and returns at once; false
 // when Wine could not start it.
 bool StartUnixProgram(const std::string& commandLine);
