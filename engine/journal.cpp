@@ -362,14 +362,15 @@ bool RunJournal::PlanCopy(const CSetup* setup, CopyPlan* plan) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    for (int attempt = 0; attempt < kTagTries; ++attempt) {
+    bool memoryShort = false;
+    for (int attempt = 0; attempt < kTagTries && !memoryShort; ++attempt) {
         JournalSegment segment;
         plan->Restart();
-        SetLastError(ERROR_FILE_EXISTS);
         if (PlanCopyWith(setup, NewTag(), &segment, plan)) return Open(setup) && WriteFinished(&segment, true);
-        if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) break;
+        memoryShort = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
     }
     plan->Clear();
+    SetLastError(memoryShort ? ERROR_NOT_ENOUGH_MEMORY : ERROR_FILE_EXISTS);
     return false;
 }
 
