@@ -86,8 +86,10 @@ struct FinishPlan {
     PlannedPath uninstaller;
 };
 
-// This run's journal. One per process: it lives as long as the wizard, across attempts,
-// so that a failed attempt is taken back with the others when the user abandons.
+// This run's journal, owned by the wizard (handed to each attempt of the installation and
+// to the abandon): it lives across attempts, so that a failed attempt is taken back with
+// the others when the user abandons. Its handle, held without sharing, tells other starts
+// that the run is alive.
 class RunJournal {
 public:
     RunJournal() = default;
