@@ -26,7 +26,7 @@ bool ReadRecord(const unsigned char* body, size_t size, size_t* offset, JournalR
     record->kind = ReadLittleEndian32(header);
     const char* content = reinterpret_cast<const char*>(header + kJournalRecordHeader);
     *offset += kJournalRecordHeader + length;
-    if (record->kind == JournalKeyValue) {
+    if (JournalKindValued(record->kind)) {
         if (length < 8) return false;
         uint32_t nameSize = ReadLittleEndian32(header + 12);
         if (nameSize > length - 8) return false;
@@ -128,13 +128,13 @@ void JournalSegment::AddIdentified(uint32_t kind, const FileIdentity& identity, 
     Fill(content + kFileIdentityBytes, text, second);
 }
 
-void JournalSegment::AddKeyValue(uint32_t type, const char* name, const void* data, size_t size) {
+void JournalSegment::AddValued(uint32_t kind, uint32_t type, const char* name, const void* data, size_t size) {
     size_t nameLength = TextLength(name);
     if (nameLength + size < size) {
         failed = true;
         return;
     }
-    unsigned char* content = Reserve(JournalKeyValue, 8 + nameLength + size);
+    unsigned char* content = Reserve(kind, 8 + nameLength + size);
     if (!content) return;
     WriteLittleEndian32(content, type);
     WriteLittleEndian32(content + 4, static_cast<uint32_t>(nameLength));

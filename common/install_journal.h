@@ -1,6 +1,7 @@
-// The installation journal: what one run of the setup program is about to change, written
-// before it changes it, so that a run that died part-way can be taken back by the next one.
-// No windows.h: built natively for sanitizers and fuzzing.
+// The installation journal's format: what one run of the setup program is about to change,
+// written before it changes it, so that a run that died part-way can be taken back by the
+// next one. The journal's writing is engine/journal.h, its replaying (the one undo)
+// common/journal_replay.h. No windows.h: built natively for sanitizers and fuzzing.
 //
 // The file is a sequence of segments, each written whole and flushed once before the step
 // it announces begins:
@@ -18,16 +19,22 @@
 // | Kind | Content | Taken back by |
 // |---|---|---|
 // | Application | AppName, 0, DisplayName | (names the run) |
-// | NewFolder | path | removing it when empty |
+// | NewFolder | path | removing it while it is still a folder (not a link) and empty |
 // | NewFile | path | (announced: a MadeFile follows once it is made) |
 // | KeptFile | path, 0, name of the kept file in the same folder | (announced: a KeptAs follows) |
 // | MakingFile | identity (28), path | deleting it while it is still the file created (volume and index) |
 // | MadeFile | identity (28), path | deleting it while it is still the file made, bytes included |
 // | KeptAs | identity (28), path, 0, kept name | renaming it back while it is unchanged and the path free |
-// | KeyAbsent | AppName | deleting the uninstall key |
+// | KeyAbsent | AppName | deleting the uninstall key once it holds nothing |
 // | KeyPresent | AppName | (the KeyValue records after it are its values before the run) |
-// | KeyValue | type (4), name size (4), name, data | setting the value again |
+// | KeyValue | type (4), name size (4), name, data | (the value before the run, for KeyWritten) |
+// | KeyWritten | as KeyValue; type 0xFFFFFFFF: deleted | putting the value before the run back while it still holds this |
 // | Committed | nothing | (the run succeeded: only the kept files go) |
+//
+// A KeyWritten record is written just before the run sets (or deletes) a value of the
+// uninstall key, without a flush; the state before it is the newest KeyAbsent or
+// KeyPresent with its KeyValue records before it. A KeyAbsent key is deleted only once it
+// holds nothing.
 //
 // A file is made in two records: MakingFile as soon as it is created (still empty), then
 // MadeFile once its bytes are written; the newest record of a path is the one compared.
@@ -61,7 +68,16 @@ enum JournalRecordKind : uint32_t {
     JournalMadeFile = 9,
     JournalKeptAs = 10,
     JournalMakingFile = 11,
+    JournalKeyWritten = 12,
 };
+
+// The type of a KeyWritten record for a value the run deleted.
+enum : uint32_t { kJournalValueDeleted = 0xFFFFFFFFu };
+
+// A record that carries a value of the uninstall key (type, name, data).
+inline bool JournalKindValued(uint32_t kind) {
+    return kind == JournalKeyValue || kind == JournalKeyWritten;
+}
 
 // A record that carries an identity before its texts.
 inline bool JournalKindIdentified(uint32_t kind) {
@@ -84,7 +100,12 @@ public:
     void AddKeptFile(const char* path, const char* keptName) { AddPair(JournalKeptFile, path, keptName); }
     // An identity, then `text` (and a zero and `second` when it is not null).
     void AddIdentified(uint32_t kind, const FileIdentity& identity, const char* text, const char* second);
-    void AddKeyValue(uint32_t type, const char* name, const void* data, size_t size);
+    void AddKeyValue(uint32_t type, const char* name, const void* data, size_t size) {
+        AddValued(JournalKeyValue, type, name, data, size);
+    }
+    void AddKeyWritten(uint32_t type, const char* name, const void* data, size_t size) {
+        AddValued(JournalKeyWritten, type, name, data, size);
+    }
     void AddEmpty(uint32_t kind);
 
     // The whole segment, header first; null when memory ran out (nothing usable then).
@@ -92,6 +113,7 @@ public:
     bool Empty() const { return used == kJournalSegmentHeader; }
 
 private:
+    void AddValued(uint32_t kind, uint32_t type, const char* name, const void* data, size_t size);
     bool Grow(size_t needed);
     unsigned char* Reserve(uint32_t kind, size_t size);
     void Fill(unsigned char* content, const char* text, const char* second);
@@ -107,11 +129,11 @@ struct JournalRecord {
     uint32_t kind;
     const char* text;  // the path or name (not terminated)
     size_t textSize;
-    const char* second;  // Application: DisplayName; KeptFile, KeptAs: the kept name; KeyValue: the value's name
+    const char* second;  // Application: DisplayName; KeptFile, KeptAs: the kept name; KeyValue, KeyWritten: the value's name
     size_t secondSize;
-    const unsigned char* data;  // KeyValue: the value's bytes
+    const unsigned char* data;  // KeyValue, KeyWritten: the value's bytes
     size_t dataSize;
-    uint32_t valueType;  // KeyValue
+    uint32_t valueType;  // KeyValue, KeyWritten
     FileIdentity identity;  // MadeFile, KeptAs
 };
 

@@ -25,6 +25,12 @@ const char kKeptLine[] = "conservé sous %s";
 const char kMoreLines[] = "\n…";
 const char kChangedSince[] = "modifié depuis, laissé tel quel";
 const char kInUse[] = "en cours d'utilisation, laissé tel quel pour l'instant";
+const char kValueLine[] = "%s, valeur « %s »";
+const char kDefaultValue[] = "(par défaut)";
+const char kValueChangedSince[] = "modifiée depuis, laissée telle quelle";
+const char kValueNotRestored[] = "pas encore remise à son état d'avant";
+const char kValuesHeading[] =
+    "Ces réglages de la liste des programmes installés n'ont pas été remis à leur état d'avant :\n%s";
 const char kKeptHeading[] =
     "Ces fichiers n'ont pas pu être remis en place ; ils sont conservés sous un autre nom :\n%s";
 const char kOtherHeading[] = "Ces fichiers n'ont pas été supprimés :\n%s";
@@ -135,51 +141,129 @@ bool IsMaking(uint32_t kind) {
     return kind == JournalMakingFile || kind == JournalMadeFile;
 }
 
-// ---- The uninstall key as it was before the run.
+// ---- The uninstall key: each value the run wrote, put back while it still holds that.
 
-bool InSnapshot(const Record* present, const char* name) {
-    for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
+// A value as it stands, or as a record holds it; absent is a state of its own.
+struct ValueState {
+    bool present = false;
+    DWORD type = 0;
+    const unsigned char* data = nullptr;
+    DWORD size = 0;
+};
+
+bool SameState(const ValueState& a, const ValueState& b) {
+    if (a.present != b.present) return false;
+    return !a.present || (a.type == b.type && a.size == b.size && (!a.size || std::memcmp(a.data, b.data, a.size) == 0));
+}
+
+ValueState StateOf(const JournalRecord& record) {
+    ValueState state;
+    if (record.kind == JournalKeyWritten && record.valueType == kJournalValueDeleted) return state;
+    state.present = true;
+    state.type = record.valueType;
+    state.data = record.data;
+    state.size = static_cast<DWORD>(record.dataSize);
+    return state;
+}
+
+bool ValueName(const JournalRecord& record, char* name, size_t size) {
+    return JournalText(record.second, record.secondSize, name, size);
+}
+
+// The state before the run: the newest snapshot (KeyAbsent, or KeyPresent and its values)
+// before `written`.
+ValueState StateBefore(const Record* written, const char* name, const Record** snapshot) {
+    const Record* node = written->prev;
+    while (node && node->value.kind != JournalKeyAbsent && node->value.kind != JournalKeyPresent) node = node->prev;
+    *snapshot = node;
+    ValueState state;
+    if (!node || node->value.kind == JournalKeyAbsent) return state;
+    for (const Record* value = node->next; value && value->value.kind == JournalKeyValue; value = value->next) {
         char recorded[16384];
-        if (JournalText(node->value.second, node->value.secondSize, recorded, sizeof recorded) &&
-            lstrcmpiA(recorded, name) == 0)
-            return true;
+        if (ValueName(value->value, recorded, sizeof recorded) && lstrcmpiA(recorded, name) == 0)
+            return StateOf(value->value);
     }
-    return false;
+    return state;
 }
 
-// Values the run added go; every value of the snapshot is set as it was.
-void RestoreValues(HKEY key, const Record* present) {
-    for (DWORD index = 0;;) {
-        char name[16384];
-        DWORD nameSize = sizeof name;
-        if (RegEnumValueA(key, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        if (!InSnapshot(present, name) && RegDeleteValueA(key, name) == ERROR_SUCCESS) continue;
-        ++index;
-    }
-    for (const Record* node = present->next; node && node->value.kind == JournalKeyValue; node = node->next) {
-        char name[16384];
-        if (!JournalText(node->value.second, node->value.secondSize, name, sizeof name)) continue;
-        RegSetValueExA(key, name, 0, node->value.valueType, node->value.data,
-                       static_cast<DWORD>(node->value.dataSize));
-    }
+// A value larger than this is never one the run wrote.
+const DWORD kLargestValue = 65536;
+
+// What the key holds now under `name`, its bytes into `buffer`.
+ValueState CurrentState(HKEY key, const char* name, unsigned char* buffer, DWORD size) {
+    ValueState state;
+    DWORD type = 0;
+    if (!key || RegQueryValueExA(key, name, nullptr, &type, buffer, &size) != ERROR_SUCCESS) return state;
+    state.present = true;
+    state.type = type;
+    state.data = buffer;
+    state.size = size;
+    return state;
 }
 
-void RestoreKey(const Record* present) {
-    char appName[MAX_PATH];
-    RegKey root(OpenUninstallRoot(KEY_READ | KEY_WRITE, true));
-    HKEY opened = nullptr;
-    if (!root.Valid() || !Text(present->value, appName) || !appName[0] ||
-        RegCreateKeyExA(root.Get(), appName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                        nullptr, &opened, nullptr) != ERROR_SUCCESS)
+// The outcome of putting one written value back.
+enum ValueOutcome { ValueSettled, ValueChangedSince, ValueNotRestored };
+
+ValueOutcome PutValueBack(const Record* written, const char* appName, const char* name) {
+    const Record* snapshot = nullptr;
+    const ValueState before = StateBefore(written, name, &snapshot);
+    const ValueState wrote = StateOf(written->value);
+    RegKey key(OpenUninstallEntry(appName, KEY_QUERY_VALUE | KEY_SET_VALUE));
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(kLargestValue));
+    if (!bytes) return ValueNotRestored;
+    const ValueState now = CurrentState(key.Get(), name, bytes, kLargestValue);
+    // As before: never written, or put back already.
+    ValueOutcome outcome = ValueSettled;
+    if (!SameState(now, before) && !SameState(now, wrote)) outcome = ValueChangedSince;
+    if (!SameState(now, before) && SameState(now, wrote) &&
+        (before.present ? RegSetValueExA(key.Get(), name, 0, before.type, before.data, before.size)
+                        : RegDeleteValueA(key.Get(), name)) != ERROR_SUCCESS)
+        outcome = ValueNotRestored;
+    std::free(bytes);
+    return outcome;
+}
+
+// A key the run brought into being goes once it holds nothing: no value, no sub-key.
+void DeleteKeyIfEmpty(const char* appName) {
+    RegKey key(OpenUninstallEntry(appName, KEY_READ));
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    if (!key.Valid() || RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        subKeys || values)
         return;
-    RegKey key(opened);
-    RestoreValues(key.Get(), present);
+    key.Reset();
+    DeleteUninstallEntry(appName);
 }
 
-void DeleteKey(const JournalRecord& record) {
-    char appName[MAX_PATH];
-    if (Text(record, appName)) DeleteUninstallEntry(appName);
+// ---- Folders.
+
+bool IsEmptyFolder(const char* path) {
+    char pattern[MAX_PATH];
+    WIN32_FIND_DATAA found;
+    if (!FormatPath(pattern, sizeof pattern, "%s\\*", path)) return false;
+    FindHandle search(FindFirstFileA(pattern, &found));
+    if (!search.Valid()) return false;
+    do {
+        if (lstrcmpA(found.cFileName, ".") != 0 && lstrcmpA(found.cFileName, "..") != 0) return false;
+    } while (FindNextFileA(search.Get(), &found));
+    return true;
+}
+
+// A folder the run made goes only while it is still a folder, not a link or junction put
+// at its path since (removing that would not remove the run's folder), and empty. It is
+// opened without following and removed through that handle; the system deletes a folder
+// by handle only while it is empty, so one that fills after the look stays too. (The look
+// comes first: listing a folder opens it again, which a handle that may delete it would
+// refuse to share.)
+void RemoveMadeFolder(const char* path) {
+    if (!IsEmptyFolder(path)) return;
+    FileHandle folder(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!folder.Valid() || !GetFileInformationByHandle(folder.Get(), &information) ||
+        !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLinkHandle(folder.Get()))
+        return;
+    DeleteByHandle(folder.Get());
 }
 
 // ---- One replay.
@@ -300,6 +384,23 @@ private:
             retry = true;  // a later start finishes the finished run's clean-up
     }
 
+    // The value the run wrote goes back to what it was, while it still holds what the run
+    // wrote; one changed since stays, and is named.
+    void UndoValue(const Record* node) {
+        const Record* snapshot = nullptr;
+        char name[16384];
+        char appName[MAX_PATH];
+        StateBefore(node, "", &snapshot);
+        if (!snapshot || !Text(snapshot->value, appName) || !appName[0] || !ValueName(node->value, name, sizeof name))
+            return;
+        ValueOutcome outcome = PutValueBack(node, appName, name);
+        if (outcome == ValueSettled) return;
+        char shown[MAX_PATH + 64];
+        FormatText(shown, sizeof shown, kValueLine, appName, name[0] ? name : kDefaultValue);
+        report->left.values.Add(shown, outcome == ValueChangedSince ? kValueChangedSince : kValueNotRestored);
+        retry = retry || outcome == ValueNotRestored;
+    }
+
     void Undo(const Record* node) {
         char path[MAX_PATH];
         const JournalRecord& record = node->value;
@@ -307,9 +408,9 @@ private:
             case JournalMakingFile:
             case JournalMadeFile: DeleteMade(record); break;
             case JournalKeptAs: PutKeptBack(record); break;
-            case JournalNewFolder: if (Text(record, path)) RemoveDirectoryA(path); break;  // only an empty one
-            case JournalKeyAbsent: DeleteKey(record); break;
-            case JournalKeyPresent: RestoreKey(node); break;
+            case JournalNewFolder: if (Text(record, path)) RemoveMadeFolder(path); break;
+            case JournalKeyWritten: UndoValue(node); break;
+            case JournalKeyAbsent: if (Text(record, path)) DeleteKeyIfEmpty(path); break;
             default: break;
         }
     }
@@ -452,17 +553,26 @@ void ReplayJournal(const char* path, const char* appName, ReplayReport* report) 
     if (report->outcome == ReplayComplete && !DeleteByHandle(file.Get())) report->outcome = ReplayIncomplete;
 }
 
+namespace {
+
+// One heading and its lines after what `text` holds already, when there are lines.
+void AppendPart(char* text, size_t size, const char* heading, const NamedLines& lines) {
+    if (lines.Empty()) return;
+    char part[2048];
+    FormatText(part, sizeof part, heading, lines.Text());
+    size_t length = std::strlen(text);
+    FormatText(text + length, size - length, length ? "\n\n%s" : "%s", part);
+}
+
+}  // namespace
+
 bool FormatLeftItems(const ReplayReport& report, char* text, size_t size) {
     const LeftItems& left = report.left;
     if (left.Empty()) return false;
     text[0] = '\0';
     if (!left.kept.Empty()) FormatText(text, size, kKeptHeading, left.kept.Text());
-    if (!left.other.Empty()) {
-        char other[2048];
-        FormatText(other, sizeof other, kOtherHeading, left.other.Text());
-        size_t length = std::strlen(text);
-        FormatText(text + length, size - length, length ? "\n\n%s" : "%s", other);
-    }
+    AppendPart(text, size, kOtherHeading, left.other);
+    AppendPart(text, size, kValuesHeading, left.values);
     if (report.outcome == ReplayIncomplete) {
         size_t length = std::strlen(text);
         FormatText(text + length, size - length, "\n\n%s", kTriedAgain);

@@ -1,10 +1,12 @@
-// Replaying an installation journal backwards: the one undo of a run, whether the run was
-// abandoned by the user, died and is found by the next start, or is found by the
-// uninstaller. Each change is undone only on the thing the run made: a file is deleted,
-// or a kept file put back, only while the thing at that path is the one recorded; a kept
-// file comes back only where nothing else has appeared since. Anything else is left as it
-// is and named. Every step is safe to repeat, so a journal kept after an incomplete undo is
-// replayed again by a later start.
+// The installation journal's replaying part (its format: common/install_journal.h; its
+// writing: engine/journal.h). Replaying a journal backwards is the one undo of a run,
+// whether the run was abandoned by the user, died and is found by the next start, or is
+// found by the uninstaller. Each change is undone only on the thing the run made: a file
+// is deleted, or a kept file put back, only while the thing at that path is the one
+// recorded; a kept file comes back only where nothing else has appeared since; a value of
+// the uninstall key goes back only while it holds what the run wrote. Anything else is
+// left as it is and named. Every step is safe to repeat, so a journal kept after an
+// incomplete undo is replayed again by a later start.
 #pragma once
 
 #include <windows.h>
@@ -45,9 +47,10 @@ private:
 
 // What an undo left as it found it.
 struct LeftItems {
-    NamedLines kept;   // kept files that could not come back, with their kept path
-    NamedLines other;  // the run's files changed since, or held open, with why
-    bool Empty() const { return kept.Empty() && other.Empty(); }
+    NamedLines kept;    // kept files that could not come back, with their kept path
+    NamedLines other;   // the run's files changed since, or held open, with why
+    NamedLines values;  // values of the uninstall key the run wrote, changed since or not put back
+    bool Empty() const { return kept.Empty() && other.Empty() && values.Empty(); }
 };
 
 enum ReplayOutcome {

@@ -6,12 +6,11 @@
 #include "../model/setup_object.h"
 #include "journal.h"
 
-void UndoAbandonedInstallation(CSetup* setup, HWND owner) {
-    setup->CreatedItemList.Clear();
-    char journal[MAX_PATH];
-    if (!ReleaseJournal(journal)) return;  // nothing was announced, so nothing was made
+void UndoAbandonedInstallation(CSetup* setup, RunJournal* journal, HWND owner) {
+    char path[MAX_PATH];
+    if (!journal->Release(path)) return;  // nothing was announced, so nothing was made
     ReplayReport report;
-    ReplayJournal(journal, setup->SetupStrings.AppName, &report);
+    ReplayJournal(path, setup->SetupStrings.AppName, &report);
     char text[4096];
     if (FormatLeftItems(report, text, sizeof text)) MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONWARNING);
 }

@@ -68,10 +68,11 @@ void ReportPathFailure(HWND owner, const char* format, const char* path, DWORD e
     ReportFailure(owner, step, error);
 }
 
-// Each step is announced in the journal before it changes anything; a step that cannot be
-// announced is not begun, and a run whose commit cannot be written has not succeeded.
-bool Announce(CSetup* setup, HWND owner, bool (*plan)(CSetup*)) {
-    if (plan(setup)) return true;
+// Each step is announced in the journal before it changes anything (`written`: its plan
+// reached the disk); a step that cannot be announced is not begun, and a run whose commit
+// cannot be written has not succeeded.
+bool Announced(const CSetup* setup, HWND owner, bool written) {
+    if (written) return true;
     DWORD error = GetLastError();
     char journal[MAX_PATH] = "";
     JournalPathFor(setup->SetupStrings.AppName, journal, false);
@@ -80,9 +81,10 @@ bool Announce(CSetup* setup, HWND owner, bool (*plan)(CSetup*)) {
 }
 
 // 1 after a complete copy; a copy stopped by a failure (not by Cancel) is reported here.
-int CopyFiles(CSetup* setup, HWND owner) {
-    if (!Announce(setup, owner, JournalPlanCopy)) return 0;
-    CProgressDialog dialog(setup);
+int CopyFiles(CSetup* setup, RunJournal* journal, HWND owner) {
+    CopyPlan plan;
+    if (!Announced(setup, owner, journal->PlanCopy(setup, &plan))) return 0;
+    CProgressDialog dialog(setup, journal, &plan);
     if (dialog.Run(owner)) return 1;
     const CopyFailure& failure = dialog.failure;
     if (!failure.path[0]) return 0;
@@ -96,12 +98,9 @@ int CopyFiles(CSetup* setup, HWND owner) {
     return 0;
 }
 
-// Desktop, Start menu, Programs menu: the order in which the log lists them.
-void CreateChosenShortcuts(CSetup* setup, HWND owner) {
-    if (setup->SetupOptions.NoShortcuts) return;
-    if (setup->SetupOptions.DesktopShortcut) CreateShortcut(setup, owner, LinkDesktop);
-    if (setup->StartMenuShortcut) CreateShortcut(setup, owner, LinkStartMenu);
-    if (setup->ProgramsShortcut) CreateShortcut(setup, owner, LinkPrograms);
+// The shortcuts the plan chose, in its order (the log's).
+void CreateChosenShortcuts(CSetup* setup, RunJournal* journal, const FinishPlan& plan, HWND owner) {
+    for (int i = 0; i < plan.shortcutCount; ++i) CreateShortcut(setup, journal, owner, plan.shortcuts[i]);
 }
 
 // The log goes into uninst.exe straight from memory.
@@ -122,8 +121,8 @@ bool EmbedUninstallLog(CSetup* setup, HWND owner, const char* staged) {
     return embedded;
 }
 
-bool Register(CSetup* setup, HWND owner) {
-    bool registered = RegisterUninstall(setup) != 0;
+bool Register(CSetup* setup, RunJournal* journal, HWND owner) {
+    bool registered = RegisterUninstall(setup, journal) != 0;
     DWORD error = GetLastError();
     if (!registered) ReportPathFailure(owner, kRegisterFailed, setup->SetupStrings.DisplayName, error);
     return registered;
@@ -132,11 +131,10 @@ bool Register(CSetup* setup, HWND owner) {
 // The uninstaller must exist before the log is embedded into it; it becomes uninst.exe
 // only with its log, so a failure never leaves an earlier installation's uninst.exe
 // replaced by one that knows nothing.
-bool MakeRemovable(CSetup* setup, HWND owner) {
-    char uninstaller[MAX_PATH];
+bool MakeRemovable(CSetup* setup, RunJournal* journal, const FinishPlan& plan, HWND owner) {
+    const char* uninstaller = plan.uninstaller.path;
     char staged[MAX_PATH];
-    UninstallerPath(setup, uninstaller);
-    if (!DeployUninstaller(setup, staged)) {
+    if (!DeployUninstaller(setup, journal, plan.staged, staged)) {
         ReportPathFailure(owner, kUninstallerFailed, uninstaller, GetLastError());
         return false;
     }
@@ -144,24 +142,25 @@ bool MakeRemovable(CSetup* setup, HWND owner) {
         DeleteFileA(staged);
         return false;
     }
-    if (!PlaceUninstaller(setup, staged)) {
+    if (!PlaceUninstaller(journal, plan.uninstaller, staged)) {
         ReportPathFailure(owner, kUninstallerFailed, uninstaller, GetLastError());
         return false;
     }
-    return Register(setup, owner);
+    return Register(setup, journal, owner);
 }
 
 }  // namespace
 
-int RunInstallation(CSetup* setup, HWND owner) {
+int RunInstallation(CSetup* setup, RunJournal* journal, HWND owner) {
     TidyInstallDir(setup);
     if (!AcceptChoices(setup, owner)) return 0;
-    if (!AcceptInstallFolderOwner(setup, owner)) return 0;
+    if (!AcceptInstallFolderOwner(setup, *journal, owner)) return 0;
     if (!AcceptInstalledVersion(setup, owner)) return 0;
-    if (!ClaimJournal(setup, owner)) return 0;
-    if (!CopyFiles(setup, owner)) return 0;
-    if (!Announce(setup, owner, JournalPlanFinish)) return 0;
-    CreateChosenShortcuts(setup, owner);
-    if (!MakeRemovable(setup, owner)) return 0;
-    return Announce(setup, owner, JournalCommit) ? 1 : 0;
+    if (!ClaimJournal(setup, *journal, owner)) return 0;
+    if (!CopyFiles(setup, journal, owner)) return 0;
+    FinishPlan plan;
+    if (!Announced(setup, owner, journal->PlanFinish(setup, &plan))) return 0;
+    CreateChosenShortcuts(setup, journal, plan, owner);
+    if (!MakeRemovable(setup, journal, plan, owner)) return 0;
+    return Announced(setup, owner, journal->Commit()) ? 1 : 0;
 }

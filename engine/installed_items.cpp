@@ -13,10 +13,9 @@
 namespace {
 const int kMaxDepth = MAX_PATH / 2;  // a folder level takes at least two characters
 
-// A zeroed record of either list with its path filled in.
-template <typename Item>
-Item ItemAt(const char* path) {
-    Item item;
+// A zeroed record of the log with its path filled in.
+InstalledItem ItemAt(const char* path) {
+    InstalledItem item;
     std::memset(&item, 0, sizeof item);
     CopyText(item.path, sizeof item.path, path);
     return item;
@@ -33,15 +32,9 @@ bool CutToParent(char* path) {
 }
 
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag) {
-    InstalledItem item = ItemAt<InstalledItem>(path);
+    InstalledItem item = ItemAt(path);
     item.isFolder = flag;
     setup->InstalledItemList.Append(&item);
-}
-
-void RecordCreated(CSetup* setup, const char* path, unsigned kind) {
-    CreatedItem item = ItemAt<CreatedItem>(path);
-    item.kind = kind;
-    setup->CreatedItemList.Append(&item);
 }
 
 void CreateRecordedFolder(CSetup* setup, const char* folder) {
@@ -64,7 +57,6 @@ void CreateRecordedFolder(CSetup* setup, const char* folder) {
         path[missing[--count]] = '\0';
         if (!PathIsDirectoryA(path)) continue;
         RecordInstalledItem(setup, path, 1);
-        RecordCreated(setup, path, CreatedFolder);
     }
 }
 

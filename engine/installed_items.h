@@ -1,5 +1,6 @@
-// What the installation records and where it puts things: the items of the uninstall log
-// and of the undo list, the folders it creates, and the paths it forms.
+// What the installation records and where it puts things: the items of the uninstall log,
+// the folders it creates, and the paths it forms. (What a run made, for its undo, is in
+// its journal: engine/journal.h.)
 #pragma once
 
 #include <windows.h>
@@ -9,11 +10,8 @@ class CSetup;
 // Appends (path, flag) to InstalledItemList: flag 1 for a created folder, 0 for a file.
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag);
 
-// Appends (path, kind) to CreatedItemList: something this run made that did not exist.
-void RecordCreated(CSetup* setup, const char* path, unsigned kind);
-
 // Creates a folder chain; every folder of the chain that it made, parents included, goes
-// into InstalledItemList (flag 1) and into CreatedItemList, outermost first.
+// into InstalledItemList (flag 1), outermost first (the journal's plan announced them).
 void CreateRecordedFolder(CSetup* setup, const char* folder);
 
 // PathAppendA into a 260-byte buffer, refusing what would not fit (the path is then

@@ -4,21 +4,19 @@
 
 #include <shlwapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "../common/file_digest.h"
-#include "../common/handles.h"
 #include "../common/install_journal.h"
 #include "../common/checked_files.h"
 #include "../common/journal_replay.h"
 #include "../common/module_resources.h"
-#include "../common/resource_names.h"
 #include "../common/text.h"
 #include "../common/uninstall_key.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
-#include "kept_files.h"
 #include "shortcuts.h"
 #include "uninstaller_deployment.h"
 
@@ -27,27 +25,6 @@ namespace {
 const int kTagTries = 8;
 // Kept names announced apart from a plan are numbered from here, past any file index.
 const unsigned long kAnnouncedNumbers = 0x80000000ul;
-
-struct PlannedKept {
-    char path[MAX_PATH];
-    char keptName[kKeptNameSize];
-};
-
-// What this process has written: the open journal, and the names its plans chose.
-struct JournalState {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    char appName[kPathSize] = "";
-    char path[MAX_PATH] = "";
-    unsigned long copyTag = 0;
-    unsigned char* copyKept = nullptr;  // one byte per file of the copy: 1 when kept aside
-    size_t copyCount = 0;
-    char staged[MAX_PATH] = "";
-    TList<PlannedKept> finishKept;
-    bool written = false;  // the journal holds a segment: its first names the application
-    bool broken = false;   // a write failed and could not be cut off: no more writes
-    unsigned long announced = 0;
-};
-JournalState g_journal;
 
 bool Exists(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
@@ -63,80 +40,8 @@ unsigned long NewTag() {
     return (GetTickCount() ^ (GetCurrentProcessId() << 4) ^ (++runs * 0x9E37)) & 0xFFFF;
 }
 
-bool OpenJournal(const CSetup* setup) {
-    const char* appName = setup->SetupStrings.AppName;
-    if (g_journal.file != INVALID_HANDLE_VALUE && lstrcmpiA(g_journal.appName, appName) == 0)
-        return true;
-    CloseJournal(false);
-    if (!JournalPathFor(appName, g_journal.path, true)) return false;
-    // Created new, never opened: no run appends to a journal it did not create. One left
-    // by a dead run is taken back first (the start did so already, with its message; this
-    // is for a run that died since).
-    // No sharing: while this run lives, no other start takes its journal for a dead one.
-    HANDLE file = CreateFileA(g_journal.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        ReplayReport report;
-        ReplayJournal(g_journal.path, appName, &report);
-        file = CreateFileA(g_journal.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (file == INVALID_HANDLE_VALUE) return false;
-    g_journal.file = file;
-    g_journal.written = false;
-    g_journal.broken = false;
-    CopyText(g_journal.appName, sizeof g_journal.appName, appName);
-    return true;
-}
-
 void StartSegment(const CSetup* setup, JournalSegment* segment) {
     segment->AddPair(JournalApplication, setup->SetupStrings.AppName, setup->SetupStrings.DisplayName);
-}
-
-// A segment whose write failed is cut off again: nothing is ever appended after a segment
-// that fails its digest (the replay would not read past it). Where it cannot be cut off,
-// the journal takes no more writes.
-bool CutBack(LONG end, DWORD error) {
-    if (SetFilePointer(g_journal.file, end, nullptr, FILE_BEGIN) != static_cast<DWORD>(end) ||
-        !SetEndOfFile(g_journal.file))
-        g_journal.broken = true;
-    SetLastError(error ? error : ERROR_WRITE_FAULT);
-    return false;
-}
-
-bool WriteFinished(JournalSegment* segment, bool flush) {
-    size_t size = 0;
-    const unsigned char* bytes = segment->Finish(&size);
-    if (!bytes) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    if (g_journal.broken) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
-    }
-    LONG end = static_cast<LONG>(SetFilePointer(g_journal.file, 0, nullptr, FILE_CURRENT));
-    if (!WriteWhole(g_journal.file, bytes, static_cast<DWORD>(size))) return CutBack(end, GetLastError());
-    if (flush && !FlushFileBuffers(g_journal.file)) return false;
-    g_journal.written = true;
-    return true;
-}
-
-// A plan's segment (its first record names the application): it reaches the disk before
-// the step it announces changes anything.
-bool AppendSegment(const CSetup* setup, JournalSegment* segment) {
-    return OpenJournal(setup) && WriteFinished(segment, true);
-}
-
-// The segment `fill` makes: an announcement, flushed, after the application's name; or a
-// record of a thing made, not flushed, named only when it is the journal's first.
-bool WriteSegment(const CSetup* setup, bool flush, void (*fill)(JournalSegment*, const void*),
-                  const void* context) {
-    if (!OpenJournal(setup)) return false;
-    JournalSegment segment;
-    if (flush || !g_journal.written) StartSegment(setup, &segment);
-    fill(&segment, context);
-    return WriteFinished(&segment, flush);
 }
 
 // The folders of `folder`'s chain that do not exist yet, outermost first; true when
@@ -160,13 +65,12 @@ bool AddMissingFolders(JournalSegment* segment, const char* folder) {
     return missing;
 }
 
-// A file about to be written: new, or kept aside under `keptName` (false when that name
-// is taken, so that the caller tries another tag). In a folder the run makes, a file is
-// new without a look.
-bool AddFile(JournalSegment* segment, const char* path, const char* keptName, bool* kept,
-             bool folderIsNew = false) {
-    *kept = !folderIsNew && IsFile(path);
-    if (!*kept) {
+// A file about to be written: new (`keptName` emptied), or kept aside under `keptName`
+// (false when that name is taken, so that the caller tries another tag). In a folder the
+// run makes, a file is new without a look.
+bool AddFile(JournalSegment* segment, const char* path, char* keptName, bool folderIsNew = false) {
+    if (folderIsNew || !IsFile(path)) {
+        keptName[0] = '\0';
         segment->AddText(JournalNewFile, path);
         return true;
     }
@@ -176,8 +80,24 @@ bool AddFile(JournalSegment* segment, const char* path, const char* keptName, bo
     return true;
 }
 
+// The table's paths laid end to end, each with its terminator: the plan's text at most.
+size_t CopyTextBound(const CSetup* setup) {
+    const size_t installDir = std::strlen(setup->SetupStrings.InstallDir);
+    size_t bound = 0;
+    for (auto* node = setup->FileList.First(); node; node = node->next) {
+        char slot[kPathSize];
+        size_t row = installDir + 3;  // two separators and the terminator
+        CopySlot(slot, sizeof slot, node->value.folder, kPathSize);
+        row += std::strlen(slot);
+        CopySlot(slot, sizeof slot, node->value.name, kPathSize);
+        row += std::strlen(slot);
+        bound += row < MAX_PATH ? row : MAX_PATH;
+    }
+    return bound;
+}
+
 // One plan of the copy with `tag`; false when a kept name of that tag is taken.
-bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
+bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segment, CopyPlan* plan) {
     const char* installDir = setup->SetupStrings.InstallDir;
     StartSegment(setup, segment);
     const bool installDirIsNew = AddMissingFolders(segment, installDir);
@@ -192,6 +112,7 @@ bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segmen
         CopySlot(name, sizeof name, node->value.name, kPathSize);
         CopyText(path, sizeof path, installDir);
         if (folder[0] && !AppendPath(path, folder)) break;  // the copy stops here too
+        const size_t folderLength = folder[0] ? static_cast<size_t>(lstrlenA(path)) : 0;
         if (!folder[0]) {
             folderIsNew = installDirIsNew;
         } else if (lstrcmpiA(path, lastFolder) != 0) {
@@ -199,55 +120,54 @@ bool PlanCopyWith(const CSetup* setup, unsigned long tag, JournalSegment* segmen
             CopyText(lastFolder, sizeof lastFolder, path);
         }
         char keptName[kKeptNameSize];
-        bool kept = false;
         if (!AppendPath(path, name) || !FormKeptName(tag, index, keptName)) break;
-        if (!AddFile(segment, path, keptName, &kept, folderIsNew)) return false;
-        g_journal.copyKept[index] = kept ? 1 : 0;
+        if (!AddFile(segment, path, keptName, folderIsNew)) return false;
+        if (!plan->Add(path, folderLength, keptName)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
     }
     return true;
 }
 
-bool PlanFinishFile(JournalSegment* segment, const char* path, unsigned long tag) {
-    PlannedKept planned;
-    bool kept = false;
-    if (!FormKeptName(tag, static_cast<unsigned long>(g_journal.finishKept.Count()), planned.keptName) ||
-        !CopyText(planned.path, sizeof planned.path, path) || !AddFile(segment, path, planned.keptName, &kept))
-        return false;
-    if (kept && !g_journal.finishKept.Append(&planned)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    return true;
+bool PlanFinishFile(JournalSegment* segment, const char* path, unsigned long tag, unsigned long* number,
+                    PlannedPath* planned) {
+    return FormKeptName(tag, (*number)++, planned->keptName) && CopyText(planned->path, sizeof planned->path, path) &&
+           AddFile(segment, path, planned->keptName);
 }
 
-// The same choices as the installation's own shortcut step.
+// The shortcuts the user chose, in the log's order: desktop, Start menu, Programs menu.
 bool ShortcutChosen(const CSetup* setup, int kind) {
     if (setup->SetupOptions.NoShortcuts) return false;
     if (kind == LinkDesktop) return setup->SetupOptions.DesktopShortcut != 0;
     return kind == LinkStartMenu ? setup->StartMenuShortcut != 0 : setup->ProgramsShortcut != 0;
 }
 
-bool PlanShortcuts(const CSetup* setup, JournalSegment* segment, unsigned long tag) {
+bool PlanShortcuts(const CSetup* setup, JournalSegment* segment, unsigned long tag, unsigned long* number,
+                   FinishPlan* plan) {
     for (int kind = LinkDesktop; kind <= LinkPrograms; ++kind) {
-        char folder[MAX_PATH];
+        PlannedShortcut& shortcut = plan->shortcuts[plan->shortcutCount];
         char path[MAX_PATH];
-        if (!ShortcutChosen(setup, kind) || !ShortcutPlace(setup, kind, folder, path)) continue;
-        AddMissingFolders(segment, folder);
-        if (!PlanFinishFile(segment, path, tag)) return false;
+        if (!ShortcutChosen(setup, kind) || !ShortcutPlace(setup, kind, shortcut.folder, path)) continue;
+        shortcut.kind = kind;
+        AddMissingFolders(segment, shortcut.folder);
+        if (!PlanFinishFile(segment, path, tag, number, &shortcut.file)) return false;
+        ++plan->shortcutCount;
     }
     return true;
 }
 
 // The staged uninstaller's name, free now, and uninst.exe as new or kept aside.
-bool PlanUninstaller(const CSetup* setup, JournalSegment* segment, unsigned long tag) {
+bool PlanUninstaller(const CSetup* setup, JournalSegment* segment, unsigned long tag, unsigned long* number,
+                     FinishPlan* plan) {
     const char* installDir = setup->SetupStrings.InstallDir;
     AddMissingFolders(segment, installDir);
     char uninstaller[MAX_PATH];
-    if (!FormatPath(g_journal.staged, MAX_PATH, kStagedUninstallerFormat, installDir, tag) ||
-        Exists(g_journal.staged) || !UninstallerPath(setup, uninstaller))
+    if (!FormatPath(plan->staged, MAX_PATH, kStagedUninstallerFormat, installDir, tag) || Exists(plan->staged) ||
+        !UninstallerPath(setup, uninstaller))
         return false;
-    segment->AddText(JournalNewFile, g_journal.staged);
-    return PlanFinishFile(segment, uninstaller, tag);
+    segment->AddText(JournalNewFile, plan->staged);
+    return PlanFinishFile(segment, uninstaller, tag, number, &plan->uninstaller);
 }
 
 void AddKeyValues(HKEY key, JournalSegment* segment) {
@@ -280,69 +200,15 @@ void PlanKey(const CSetup* setup, JournalSegment* segment) {
     AddKeyValues(key.Get(), segment);
 }
 
-bool PlanFinishWith(const CSetup* setup, unsigned long tag, JournalSegment* segment) {
-    g_journal.finishKept.Clear();
+bool PlanFinishWith(const CSetup* setup, unsigned long tag, JournalSegment* segment, FinishPlan* plan) {
+    std::memset(plan, 0, sizeof *plan);
+    unsigned long number = 0;
     StartSegment(setup, segment);
-    if (!PlanShortcuts(setup, segment, tag) || !PlanUninstaller(setup, segment, tag)) return false;
+    if (!PlanShortcuts(setup, segment, tag, &number, plan) || !PlanUninstaller(setup, segment, tag, &number, plan))
+        return false;
     PlanKey(setup, segment);
     return true;
 }
-
-}  // namespace
-
-bool OwnsJournal(const char* appName) {
-    return g_journal.file != INVALID_HANDLE_VALUE && lstrcmpiA(g_journal.appName, appName) == 0;
-}
-
-bool JournalPlanCopy(CSetup* setup) {
-    delete[] g_journal.copyKept;
-    g_journal.copyCount = static_cast<size_t>(setup->FileList.Count());
-    g_journal.copyKept = new (std::nothrow) unsigned char[g_journal.copyCount + 1]();
-    if (!g_journal.copyKept) {
-        g_journal.copyCount = 0;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    for (int attempt = 0; attempt < kTagTries; ++attempt) {
-        JournalSegment segment;
-        g_journal.copyTag = NewTag();
-        std::memset(g_journal.copyKept, 0, g_journal.copyCount);
-        if (PlanCopyWith(setup, g_journal.copyTag, &segment)) return AppendSegment(setup, &segment);
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return false;
-}
-
-const char* PlannedCopyKeptName(size_t index, char* name) {
-    if (index >= g_journal.copyCount || !g_journal.copyKept[index]) return nullptr;
-    return FormKeptName(g_journal.copyTag, index, name) ? name : nullptr;
-}
-
-bool PlannedAsNew(size_t index) {
-    return index < g_journal.copyCount && !g_journal.copyKept[index];
-}
-
-bool JournalPlanFinish(CSetup* setup) {
-    for (int attempt = 0; attempt < kTagTries; ++attempt) {
-        JournalSegment segment;
-        if (PlanFinishWith(setup, NewTag(), &segment)) return AppendSegment(setup, &segment);
-    }
-    g_journal.staged[0] = '\0';
-    SetLastError(ERROR_FILE_EXISTS);
-    return false;
-}
-
-const char* PlannedStagedUninstaller() {
-    return g_journal.staged;
-}
-
-const char* PlannedKeptName(const char* path) {
-    for (auto* node = g_journal.finishKept.First(); node; node = node->next)
-        if (lstrcmpiA(node->value.path, path) == 0) return node->value.keptName;
-    return nullptr;
-}
-
-namespace {
 
 struct IdentifiedRecord {
     uint32_t kind;
@@ -356,94 +222,258 @@ void AddIdentifiedRecord(JournalSegment* segment, const void* context) {
     segment->AddIdentified(record->kind, *record->identity, record->path, record->second);
 }
 
-// No flush: a killed process loses no written byte; see install_journal.h for the power.
-bool WriteIdentified(const CSetup* setup, const IdentifiedRecord& record) {
-    return WriteSegment(setup, false, AddIdentifiedRecord, &record);
-}
+struct WrittenValue {
+    const char* name;
+    uint32_t type;
+    const void* data;
+    size_t size;
+};
 
-bool WriteIdentityOf(const CSetup* setup, uint32_t kind, const char* path, HANDLE file) {
-    FileHandle opened;
-    if (!file) {
-        opened.Reset(OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES));
-        file = opened.Get();
-    }
-    FileIdentity identity;
-    if (file == INVALID_HANDLE_VALUE || !ReadIdentity(file, &identity)) return false;
-    return WriteIdentified(setup, IdentifiedRecord{kind, &identity, path, nullptr});
+void AddWrittenValue(JournalSegment* segment, const void* context) {
+    const WrittenValue* value = static_cast<const WrittenValue*>(context);
+    segment->AddKeyWritten(value->type, value->name, value->data, value->size);
 }
 
 void AddAnnouncedKept(JournalSegment* segment, const void* context) {
-    const PlannedKept* kept = static_cast<const PlannedKept*>(context);
+    const PlannedPath* kept = static_cast<const PlannedPath*>(context);
     segment->AddKeptFile(kept->path, kept->keptName);
-}
-
-}  // namespace
-
-bool AnnounceKeptName(const CSetup* setup, const char* path, char* keptName) {
-    PlannedKept kept;
-    char keptPath[MAX_PATH];
-    if (!CopyText(kept.path, sizeof kept.path, path)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    for (int attempt = 0; attempt < kTagTries; ++attempt) {
-        if (!FormKeptName(NewTag(), kAnnouncedNumbers + g_journal.announced++, kept.keptName) ||
-            !KeptPathOf(path, kept.keptName, keptPath)) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return false;
-        }
-        if (Exists(keptPath)) continue;
-        if (!WriteSegment(setup, true, AddAnnouncedKept, &kept)) return false;
-        return CopyText(keptName, kKeptNameSize, kept.keptName);
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return false;
-}
-
-bool JournalKeptAside(const CSetup* setup, const char* path, const char* keptName, const FileIdentity& identity) {
-    return WriteIdentified(setup, IdentifiedRecord{JournalKeptAs, &identity, path, keptName});
-}
-
-bool JournalMaking(const CSetup* setup, const char* path, HANDLE file) {
-    return WriteIdentityOf(setup, JournalMakingFile, path, file);
-}
-
-bool JournalMade(const CSetup* setup, const char* path, HANDLE file) {
-    return WriteIdentityOf(setup, JournalMadeFile, path, file);
 }
 
 void AddCommitted(JournalSegment* segment, const void*) {
     segment->AddEmpty(JournalCommitted);
 }
 
-bool JournalCommit(CSetup* setup) {
-    // Flushed first, so that a death among the deletions leaves a journal that only
-    // finishes them.
-    if (!WriteSegment(setup, true, AddCommitted, nullptr)) return false;
-    char path[MAX_PATH];
-    ReleaseJournal(path);
-    // The same replay as every undo: after a commit it only deletes the kept files, each
-    // while it is still the file kept, and the journal once none is left.
-    ReplayReport report;
-    ReplayJournal(path, setup->SetupStrings.AppName, &report);
+}  // namespace
+
+// ---- The copy's plan.
+
+CopyPlan::~CopyPlan() {
+    Clear();
+}
+
+void CopyPlan::Clear() {
+    std::free(rows);
+    std::free(text);
+    rows = nullptr;
+    text = nullptr;
+    count = capacity = textUsed = textSize = 0;
+}
+
+bool CopyPlan::Reserve(size_t rowCount, size_t bytes) {
+    Clear();
+    rows = static_cast<PlannedCopy*>(std::malloc((rowCount ? rowCount : 1) * sizeof *rows));
+    text = static_cast<char*>(std::malloc(bytes ? bytes : 1));
+    if (!rows || !text) {
+        Clear();
+        return false;
+    }
+    capacity = rowCount;
+    textSize = bytes ? bytes : 1;
     return true;
 }
 
-void CloseJournal(bool remove) {
-    if (g_journal.file != INVALID_HANDLE_VALUE) CloseHandle(g_journal.file);
-    g_journal.file = INVALID_HANDLE_VALUE;
-    if (remove && g_journal.path[0]) DeleteFileA(g_journal.path);
-    g_journal.path[0] = '\0';
-    g_journal.appName[0] = '\0';
-    g_journal.staged[0] = '\0';
-    g_journal.finishKept.Clear();
-    g_journal.written = false;
-    g_journal.broken = false;
+bool CopyPlan::Add(const char* path, size_t folderLength, const char* keptName) {
+    const size_t length = std::strlen(path) + 1;
+    if (count >= capacity || length > textSize - textUsed) return false;
+    PlannedCopy& row = rows[count++];
+    row.path = text + textUsed;
+    std::memcpy(text + textUsed, path, length);
+    textUsed += length;
+    row.folderLength = folderLength;
+    CopyText(row.keptName, sizeof row.keptName, keptName);
+    return true;
 }
 
-bool ReleaseJournal(char* path) {
-    bool open = g_journal.file != INVALID_HANDLE_VALUE;
-    if (open) CopyText(path, MAX_PATH, g_journal.path);
-    CloseJournal(false);
+// ---- The run's journal.
+
+bool RunJournal::Owns(const char* name) const {
+    return file.Valid() && lstrcmpiA(appName, name) == 0;
+}
+
+bool RunJournal::Open(const CSetup* setup) {
+    const char* name = setup->SetupStrings.AppName;
+    if (Owns(name)) {
+        CopyText(displayName, sizeof displayName, setup->SetupStrings.DisplayName);
+        return true;
+    }
+    Close(false);
+    if (!JournalPathFor(name, path, true)) return false;
+    // Created new, never opened: no run appends to a journal it did not create. One left
+    // by a dead run is taken back first (the start did so already, with its message; this
+    // is for a run that died since).
+    // No sharing: while this run lives, no other start takes its journal for a dead one.
+    HANDLE opened = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        ReplayReport report;
+        ReplayJournal(path, name, &report);
+        opened = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    }
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    file.Reset(opened);
+    written = false;
+    broken = false;
+    CopyText(appName, sizeof appName, name);
+    CopyText(displayName, sizeof displayName, setup->SetupStrings.DisplayName);
+    return true;
+}
+
+// A segment whose write failed is cut off again: nothing is ever appended after a segment
+// that fails its digest (the replay would not read past it). Where it cannot be cut off,
+// the journal takes no more writes.
+bool RunJournal::CutBack(LONG end, DWORD error) {
+    if (SetFilePointer(file.Get(), end, nullptr, FILE_BEGIN) != static_cast<DWORD>(end) || !SetEndOfFile(file.Get()))
+        broken = true;
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return false;
+}
+
+bool RunJournal::WriteFinished(JournalSegment* segment, bool flush) {
+    size_t size = 0;
+    const unsigned char* bytes = segment->Finish(&size);
+    if (!bytes) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    if (!file.Valid() || broken) {
+        SetLastError(file.Valid() ? ERROR_WRITE_FAULT : ERROR_INVALID_HANDLE);
+        return false;
+    }
+    LONG end = static_cast<LONG>(SetFilePointer(file.Get(), 0, nullptr, FILE_CURRENT));
+    if (!WriteWhole(file.Get(), bytes, static_cast<DWORD>(size))) return CutBack(end, GetLastError());
+    if (flush && !FlushFileBuffers(file.Get())) return false;
+    written = true;
+    return true;
+}
+
+// The segment `fill` makes: an announcement, flushed, after the application's name; or a
+// record of a thing made, not flushed, named only when it is the journal's first.
+bool RunJournal::WriteSegment(bool flush, void (*fill)(JournalSegment*, const void*), const void* context) {
+    JournalSegment segment;
+    if (flush || !written) segment.AddPair(JournalApplication, appName, displayName);
+    fill(&segment, context);
+    return WriteFinished(&segment, flush);
+}
+
+bool RunJournal::PlanCopy(const CSetup* setup, CopyPlan* plan) {
+    const size_t rows = static_cast<size_t>(setup->FileList.Count());
+    if (!plan->Reserve(rows, CopyTextBound(setup))) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    bool memoryShort = false;
+    for (int attempt = 0; attempt < kTagTries && !memoryShort; ++attempt) {
+        JournalSegment segment;
+        plan->Restart();
+        if (PlanCopyWith(setup, NewTag(), &segment, plan)) return Open(setup) && WriteFinished(&segment, true);
+        memoryShort = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    }
+    plan->Clear();
+    SetLastError(memoryShort ? ERROR_NOT_ENOUGH_MEMORY : ERROR_FILE_EXISTS);
+    return false;
+}
+
+bool RunJournal::PlanFinish(const CSetup* setup, FinishPlan* plan) {
+    for (int attempt = 0; attempt < kTagTries; ++attempt) {
+        JournalSegment segment;
+        if (PlanFinishWith(setup, NewTag(), &segment, plan)) return Open(setup) && WriteFinished(&segment, true);
+    }
+    std::memset(plan, 0, sizeof *plan);
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
+bool RunJournal::AnnounceKeptName(const char* filePath, char* keptName) {
+    PlannedPath kept;
+    char keptPath[MAX_PATH];
+    if (!CopyText(kept.path, sizeof kept.path, filePath)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    for (int attempt = 0; attempt < kTagTries; ++attempt) {
+        if (!FormKeptName(NewTag(), kAnnouncedNumbers + announced++, kept.keptName) ||
+            !KeptPathOf(filePath, kept.keptName, keptPath)) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return false;
+        }
+        if (Exists(keptPath)) continue;
+        if (!WriteSegment(true, AddAnnouncedKept, &kept)) return false;
+        return CopyText(keptName, kKeptNameSize, kept.keptName);
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
+// No flush: a killed process loses no written byte; see install_journal.h for the power.
+bool RunJournal::KeptAside(const char* filePath, const char* keptName, const FileIdentity& identity) {
+    IdentifiedRecord record{JournalKeptAs, &identity, filePath, keptName};
+    return WriteSegment(false, AddIdentifiedRecord, &record);
+}
+
+bool RunJournal::WriteIdentityOf(uint32_t kind, const char* filePath, HANDLE made) {
+    FileHandle opened;
+    if (!made) {
+        opened.Reset(OpenWithoutFollowing(filePath, FILE_READ_ATTRIBUTES));
+        made = opened.Get();
+    }
+    FileIdentity identity;
+    if (made == INVALID_HANDLE_VALUE || !ReadIdentity(made, &identity)) return false;
+    IdentifiedRecord record{kind, &identity, filePath, nullptr};
+    return WriteSegment(false, AddIdentifiedRecord, &record);
+}
+
+bool RunJournal::Making(const char* filePath, HANDLE made) {
+    return WriteIdentityOf(JournalMakingFile, filePath, made);
+}
+
+bool RunJournal::Made(const char* filePath, HANDLE made) {
+    return WriteIdentityOf(JournalMadeFile, filePath, made);
+}
+
+bool RunJournal::KeyWriting(const char* name, uint32_t type, const void* data, size_t size) {
+    WrittenValue value{name, type, data, size};
+    return WriteSegment(false, AddWrittenValue, &value);
+}
+
+void RunJournal::NotePlacedUninstaller(const FileIdentity& identity) {
+    placed = true;
+    placedUninstaller = identity;
+}
+
+bool RunJournal::PlacedUninstallerAt(const char* filePath) const {
+    FileIdentity present;
+    return placed && IdentityAt(filePath, &present) && SameIdentity(present, placedUninstaller);
+}
+
+bool RunJournal::Commit() {
+    // Flushed first, so that a death among the deletions leaves a journal that only
+    // finishes them.
+    if (!WriteSegment(true, AddCommitted, nullptr)) return false;
+    char name[kPathSize];
+    char journal[MAX_PATH];
+    CopyText(name, sizeof name, appName);
+    Release(journal);
+    // The same replay as every undo: after a commit it only deletes the kept files, each
+    // while it is still the file kept, and the journal once none is left.
+    ReplayReport report;
+    ReplayJournal(journal, name, &report);
+    return true;
+}
+
+void RunJournal::Close(bool remove) {
+    file.Reset();
+    if (remove && path[0]) DeleteFileA(path);
+    path[0] = '\0';
+    appName[0] = '\0';
+    written = false;
+    broken = false;
+    placed = false;
+}
+
+bool RunJournal::Release(char* journal) {
+    bool open = file.Valid();
+    if (open) CopyText(journal, MAX_PATH, path);
+    Close(false);
     return open;
 }

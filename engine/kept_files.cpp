@@ -5,18 +5,11 @@
 #include "../common/checked_files.h"
 #include "../common/journal_replay.h"
 #include "../common/text.h"
-#include "../model/setup_object.h"
-#include "installed_items.h"
 #include "journal.h"
 
 namespace {
 
 const char kKeptPattern[] = "~k%lx%lx.tmp";
-
-void RecordKept(CSetup* setup, const char* path, const char* keptName) {
-    RecordCreated(setup, path, KeptAside);
-    CopyText(setup->CreatedItemList.tail->value.keptName, kKeptNameSize, keptName);
-}
 
 bool FailWith(DWORD error) {
     SetLastError(error);
@@ -31,18 +24,18 @@ bool FormKeptName(unsigned long tag, unsigned long number, char* name) {
     return FormatPath(name, kKeptNameSize, kKeptPattern, fourDigits, number);
 }
 
-bool KeepAside(CSetup* setup, const char* path, const char* plannedName) {
+bool KeepAside(RunJournal* journal, const char* path, const char* plannedName) {
     char keptName[kKeptNameSize];
     char keptPath[MAX_PATH];
-    if (plannedName ? !CopyText(keptName, sizeof keptName, plannedName) : !AnnounceKeptName(setup, path, keptName))
-        return plannedName ? FailWith(ERROR_FILENAME_EXCED_RANGE) : false;
+    const bool planned = plannedName && plannedName[0];
+    if (planned ? !CopyText(keptName, sizeof keptName, plannedName) : !journal->AnnounceKeptName(path, keptName))
+        return planned ? FailWith(ERROR_FILENAME_EXCED_RANGE) : false;
     if (!KeptPathOf(path, keptName, keptPath)) return FailWith(ERROR_FILENAME_EXCED_RANGE);
     FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES));
     FileIdentity identity;
     if (!file.Valid() || !ReadIdentity(file.Get(), &identity)) return false;
     // Recorded before the rename: the undo finds the kept file by this identity.
-    if (!JournalKeptAside(setup, path, keptName, identity) || !RenameByHandle(file.Get(), keptPath)) return false;
-    RecordKept(setup, path, keptName);
+    if (!journal->KeptAside(path, keptName, identity) || !RenameByHandle(file.Get(), keptPath)) return false;
     MarkKept(keptPath);
     return true;
 }

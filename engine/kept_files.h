@@ -6,7 +6,7 @@
 
 #include "../common/journal_replay.h"
 
-class CSetup;
+class RunJournal;
 
 enum { kKeptNameSize = 24 };
 
@@ -16,9 +16,8 @@ enum { kKeptNameSize = 24 };
 bool FormKeptName(unsigned long tag, unsigned long number, char* name);
 
 // Renames the file at `path` to `keptName` (announced by a plan), or to a name announced
-// here when null, through a handle to that very file (a link at `path` is moved itself,
-// never followed), after recording its identity, and records it as KeptAside; hidden while
-// it is kept. Never over
-// a file that took the kept name. False, with the system's error, when it fails: the file
-// is then where it was and must not be overwritten.
-bool KeepAside(CSetup* setup, const char* path, const char* keptName);
+// in `journal` here when null or empty, through a handle to that very file (a link at
+// `path` is moved itself, never followed), after recording its identity in `journal`;
+// hidden while it is kept. Never over a file that took the kept name. False, with the
+// system's error, when it fails: the file is then where it was and must not be overwritten.
+bool KeepAside(RunJournal* journal, const char* path, const char* keptName);

@@ -1,5 +1,5 @@
-// The progress dialog and its extraction worker: every file of the payload is written
-// into the installation folder, and every created folder and file is recorded.
+// The progress dialog and its extraction worker: every file of the payload is written at
+// the place the copy's plan gave it, and every created folder and file is recorded.
 #include "progress_dialog.h"
 
 #include <commctrl.h>
@@ -48,14 +48,13 @@ void FormatEntryPath(const CSetup* setup, const FileEntry& entry, char* shown, s
                name);
 }
 
-// A file that the entry replaces is kept aside first, under the name the journal planned
-// (or, for a file that appeared since the plan, one announced now).
-bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
-    DWORD attributes = GetFileAttributesA(path);
+// A file that the entry replaces is kept aside first, under the name the plan chose (or,
+// for a file that appeared since the plan, one announced now).
+bool KeepReplacedFile(CProgressDialog* self, const PlannedCopy& planned) {
+    DWORD attributes = GetFileAttributesA(planned.path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    char planned[kKeptNameSize];
-    if (KeepAside(self->setup, path, PlannedCopyKeptName(index, planned))) return true;
-    self->failure.Note(path, GetLastError(), false);
+    if (KeepAside(self->journal, planned.path, planned.keptName)) return true;
+    self->failure.Note(planned.path, GetLastError(), false);
     return false;
 }
 
@@ -68,13 +67,15 @@ HANDLE CreateNewFile(const char* path) {
 // Creates the entry's file new, never opening what is there: a file the plan found, or
 // one that appeared since, is kept aside first. The file is recorded as the run's before
 // any byte is written. A failure is noted.
-HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index) {
-    HANDLE file = PlannedAsNew(index) ? CreateNewFile(path) : INVALID_HANDLE_VALUE;
-    if (file == INVALID_HANDLE_VALUE && (!PlannedAsNew(index) || GetLastError() == ERROR_FILE_EXISTS)) {
-        if (!KeepReplacedFile(self, path, index)) return INVALID_HANDLE_VALUE;
+HANDLE OpenEntryFile(CProgressDialog* self, const PlannedCopy& planned) {
+    const char* path = planned.path;
+    const bool plannedAsNew = !planned.keptName[0];
+    HANDLE file = plannedAsNew ? CreateNewFile(path) : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE && (!plannedAsNew || GetLastError() == ERROR_FILE_EXISTS)) {
+        if (!KeepReplacedFile(self, planned)) return INVALID_HANDLE_VALUE;
         file = CreateNewFile(path);
     }
-    if (file != INVALID_HANDLE_VALUE && !JournalMaking(self->setup, path, file)) {
+    if (file != INVALID_HANDLE_VALUE && !self->journal->Making(path, file)) {
         DWORD error = GetLastError();
         CloseHandle(file);
         DeleteFileA(path);  // created new just now, and not yet recorded
@@ -85,40 +86,36 @@ HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index) {
     return file;
 }
 
-// Creates the entry's sub-folder (once per run of entries in the same folder: the table
-// lists a folder's files together) and file, and writes its bytes straight from the
-// payload. A file that exists is recorded, even when its bytes could not all be written;
-// it is always one the run created (the file it replaced is kept aside).
+// Makes the entry's sub-folder (once per run of entries in the same folder: the table
+// lists a folder's files together) and file at the place the plan gave them, and writes
+// its bytes straight from the payload. A file that exists is recorded, even when its bytes
+// could not all be written; it is always one the run created (the file it replaced is
+// kept aside). An entry the plan has no row for (its path would not fit) stops the copy.
 bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, const unsigned char* bytes,
                 char* madeFolder) {
     CSetup* setup = self->setup;
-    char folder[kPathSize];
-    char name[kPathSize];
-    CopySlot(folder, sizeof folder, entry.folder, kPathSize);
-    CopySlot(name, sizeof name, entry.name, kPathSize);
-
-    char path[MAX_PATH];
-    CopyText(path, sizeof path, setup->SetupStrings.InstallDir);
-    bool fits = !folder[0] || AppendPath(path, folder);
-    if (fits && folder[0] && lstrcmpiA(path, madeFolder) != 0) {
-        CreateRecordedFolder(setup, path);
-        CopyText(madeFolder, MAX_PATH, path);
-    }
-    if (!fits || !AppendPath(path, name)) {
+    const PlannedCopy* planned = self->plan->At(index);
+    if (!planned) {
         char shown[3 * kPathSize];
         FormatEntryPath(setup, entry, shown, sizeof shown);
         self->failure.Note(shown, ERROR_FILENAME_EXCED_RANGE, false);
         return false;
     }
-    FileHandle file(OpenEntryFile(self, path, index));
+    char folder[MAX_PATH];
+    CopySlot(folder, sizeof folder, planned->path, planned->folderLength);
+    if (folder[0] && lstrcmpiA(folder, madeFolder) != 0) {
+        CreateRecordedFolder(setup, folder);
+        CopyText(madeFolder, MAX_PATH, folder);
+    }
+    const char* path = planned->path;
+    FileHandle file(OpenEntryFile(self, *planned));
     if (!file.Valid()) return false;
     // The record of the written file holds its final size and last-write time.
     bool whole = WriteWhole(file.Get(), bytes, entry.size) && SettleLastWrite(file.Get()) &&
-                 JournalMade(setup, path, file.Get());
+                 self->journal->Made(path, file.Get());
     DWORD error = whole ? 0 : GetLastError();
     file.Reset();
     RecordInstalledItem(setup, path, 0);
-    RecordCreated(setup, path, CreatedFile);
     if (!whole) self->failure.Note(path, error, false);
     return whole;
 }
@@ -244,8 +241,9 @@ void CopyFailure::Note(const char* failedPath, DWORD systemError, bool isDamaged
     damaged = isDamaged;
 }
 
-CProgressDialog::CProgressDialog(CSetup* owner)
-    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), failure(), nothingToExtract(false) {
+CProgressDialog::CProgressDialog(CSetup* owner, RunJournal* runJournal, const CopyPlan* copyPlan)
+    : thread(nullptr), window(nullptr), running(0), result(0), setup(owner), journal(runJournal), plan(copyPlan),
+      failure(), nothingToExtract(false) {
 }
 
 int CProgressDialog::Run(HWND owner) {

@@ -10,6 +10,8 @@
 #include "progress_ids.h"
 
 class CSetup;
+class CopyPlan;
+class RunJournal;
 
 enum {
     IDC_STARTEXTRACTION = 4000,
@@ -29,7 +31,8 @@ struct CopyFailure {
 
 class CProgressDialog {
 public:
-    explicit CProgressDialog(CSetup* setup);
+    // The copy follows `plan` and records what it makes in `journal`.
+    CProgressDialog(CSetup* setup, RunJournal* journal, const CopyPlan* plan);
     CProgressDialog(const CProgressDialog&) = delete;
     CProgressDialog& operator=(const CProgressDialog&) = delete;
 
@@ -42,6 +45,8 @@ public:
     std::atomic<uint32_t> running;  // written by both threads
     uint32_t result;                // written by the worker before its end message
     CSetup* setup;
+    RunJournal* journal;  // written to by the worker only, while it runs
+    const CopyPlan* plan;
     CopyFailure failure;  // written by the worker before its end message
     bool nothingToExtract;  // written by the worker before its end message; the dialog says so
 };

@@ -17,6 +17,7 @@
 #include "../model/globals.h"
 #include "../model/setup_object.h"
 #include "installed_items.h"
+#include "journal.h"
 #include "shortcuts.h"
 
 namespace {
@@ -41,13 +42,6 @@ bool ReadEmbeddedLog(const char* uninstaller, UninstallLogNames* names,
     }  // released before the module goes
     FreeLibrary(module);
     return read;
-}
-
-// An uninst.exe that this run wrote itself (an earlier attempt that stopped after it).
-bool CreatedByThisRun(const CSetup* setup, const char* path) {
-    for (auto* node = setup->CreatedItemList.First(); node; node = node->next)
-        if (node->value.kind == CreatedFile && lstrcmpiA(node->value.path, path) == 0) return true;
-    return false;
 }
 
 bool RefuseOtherApplication(const CSetup* setup, HWND owner) {
@@ -163,7 +157,7 @@ void ProposeInstalledFolder(CSetup* setup) {
     CopyText(setup->SetupStrings.InstallDir, kPathSize, uninstaller);
 }
 
-bool AcceptInstallFolderOwner(CSetup* setup, HWND owner) {
+bool AcceptInstallFolderOwner(CSetup* setup, const RunJournal& journal, HWND owner) {
     char uninstaller[MAX_PATH];
     if (!UninstallerPath(setup, uninstaller)) return true;  // refused by the length check
     // One application, one installation: the registered one is the only folder accepted.
@@ -175,8 +169,9 @@ bool AcceptInstallFolderOwner(CSetup* setup, HWND owner) {
     DWORD attributes = GetFileAttributesA(uninstaller);
     bool present = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     TList<InstalledItem> items;
-    if (present && CreatedByThisRun(setup, uninstaller)) {
-        // Ours: what an earlier attempt carried into it stays carried.
+    if (present && journal.PlacedUninstallerAt(uninstaller)) {
+        // Placed by an earlier attempt of this run: what that attempt carried into it stays
+        // carried.
         if (lstrcmpiA(setup->CarriedFrom, setup->SetupStrings.InstallDir) != 0) CarryFrom(setup, &items);
         return true;
     }

@@ -8,6 +8,7 @@
 #include "../common/records.h"
 
 class CSetup;
+class RunJournal;
 
 // The uninst.exe that the uninstall key for AppName registers, into 260 bytes, when that
 // file exists: the application's installation. False (and empty) otherwise.
@@ -19,12 +20,13 @@ void ProposeInstalledFolder(CSetup* setup);
 
 // Before every attempt's copy: false, with the reason shown (owned by `owner`), when the
 // application is installed in another folder, or when InstallDir holds an uninst.exe of
-// another application (or one without a readable log) that this run did not write. An
+// another application (or one without a readable log) that this run did not place
+// (`journal` knows the one it placed, by its identity). An
 // uninst.exe of the same application carries its log's items into CarriedItemList only
 // when it is the registered one, and then only the items of the application's own places
 // (the installation folder and, still there, the folders logged as made above it on the
 // way, the menu group folders, the desktop shortcut).
-bool AcceptInstallFolderOwner(CSetup* setup, HWND owner);
+bool AcceptInstallFolderOwner(CSetup* setup, const RunJournal& journal, HWND owner);
 
 // The items of the new uninstall log: the carried items in their order, then this run's
 // recorded items whose path is not among them. False when memory ran out.

@@ -59,8 +59,8 @@ bool RollBackInterruptedInstallation(CSetup* setup, HWND owner) {
     return report.undidChanges;
 }
 
-bool ClaimJournal(CSetup* setup, HWND owner) {
-    if (OwnsJournal(setup->SetupStrings.AppName)) return true;
+bool ClaimJournal(CSetup* setup, const RunJournal& journal, HWND owner) {
+    if (journal.Owns(setup->SetupStrings.AppName)) return true;
     ReplayReport report;
     Replay(setup, &report);
     switch (report.outcome) {

@@ -81,11 +81,11 @@ bool ConfirmReplace(HWND owner, int kind, const char* path) {
 }
 
 // The shortcut's file, created new and recorded as the run's before the shell writes it.
-bool ReserveLinkFile(CSetup* setup, const char* path) {
+bool ReserveLinkFile(RunJournal* journal, const char* path) {
     FileHandle file(CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return false;
-    if (JournalMaking(setup, path, file.Get())) return true;
+    if (journal->Making(path, file.Get())) return true;
     file.Reset();
     DeleteFileA(path);  // created new just now, and not yet recorded
     return false;
@@ -93,14 +93,14 @@ bool ReserveLinkFile(CSetup* setup, const char* path) {
 
 // Saves the link at `path`; the item is recorded before, so even a failed save is removed.
 // A shortcut it replaces is kept aside first, to come back if the run does not succeed.
-void SaveLink(CSetup* setup, IPersistFile* file, const char* path) {
+void SaveLink(CSetup* setup, RunJournal* journal, IPersistFile* file, const PlannedPath& planned) {
+    const char* path = planned.path;
     RecordInstalledItem(setup, path, 0);
-    if (PathFileExistsA(path) && !KeepAside(setup, path, PlannedKeptName(path))) return;
-    if (!ReserveLinkFile(setup, path)) return;
-    RecordCreated(setup, path, CreatedFile);
+    if (PathFileExistsA(path) && !KeepAside(journal, path, planned.keptName)) return;
+    if (!ReserveLinkFile(journal, path)) return;
     WCHAR wide[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) && SUCCEEDED(file->Save(wide, TRUE)))
-        JournalMade(setup, path, nullptr);
+        journal->Made(path, nullptr);
 }
 
 }  // namespace
@@ -113,8 +113,7 @@ bool ShortcutPlace(const CSetup* setup, int kind, char* folder, char* path) {
     return AppendPath(path, name);
 }
 
-int CreateShortcut(CSetup* setup, HWND owner, int kind) {
-    if (setup->SetupOptions.NoShortcuts) return 0;
+int CreateShortcut(CSetup* setup, RunJournal* journal, HWND owner, const PlannedShortcut& planned) {
     ComApartment apartment;
     ComPtr<IShellLinkA> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -124,12 +123,9 @@ int CreateShortcut(CSetup* setup, HWND owner, int kind) {
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid()))) return 0;
 
-    char folder[MAX_PATH];
-    char path[MAX_PATH];
-    if (!ShortcutFolder(setup, kind, folder)) return 0;
-    CreateRecordedFolder(setup, folder);
-    if (!ShortcutPlace(setup, kind, folder, path)) return 0;
-    if (PathFileExistsA(path) && !ConfirmReplace(owner, kind, path)) return 0;
-    SaveLink(setup, file.Get(), path);
+    CreateRecordedFolder(setup, planned.folder);
+    const char* path = planned.file.path;
+    if (PathFileExistsA(path) && !ConfirmReplace(owner, planned.kind, path)) return 0;
+    SaveLink(setup, journal, file.Get(), planned.file);
     return 1;
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 class CSetup;
+class RunJournal;
+struct PlannedShortcut;
 
 enum ShortcutKind { LinkDesktop = 0, LinkStartMenu = 1, LinkPrograms = 2 };
 
@@ -12,6 +14,8 @@ enum ShortcutKind { LinkDesktop = 0, LinkStartMenu = 1, LinkPrograms = 2 };
 // menu) and its file, each into 260 bytes. False when they cannot be formed.
 bool ShortcutPlace(const CSetup* setup, int kind, char* folder, char* path);
 
-// 1 when the shortcut was recorded and saved; 0 when nothing was made or the user kept
-// an existing shortcut.
-int CreateShortcut(CSetup* setup, HWND owner, int kind);
+// Makes the shortcut the plan chose, at its planned place: its folder, then its file (a
+// shortcut there is kept aside under the planned name, once the user agreed to replace
+// it), recorded in `journal` as they are made. 1 when the shortcut was recorded and saved;
+// 0 when nothing was made or the user kept an existing shortcut.
+int CreateShortcut(CSetup* setup, RunJournal* journal, HWND owner, const PlannedShortcut& planned);

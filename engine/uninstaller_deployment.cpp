@@ -9,6 +9,7 @@
 
 #include "../common/checked_files.h"
 #include "../common/handles.h"
+#include "../common/install_journal.h"
 #include "../common/module_resources.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
@@ -46,13 +47,25 @@ bool AppendToBuffer(void* context, const void* bytes, size_t size) {
     return true;
 }
 
-LONG SetStringValue(HKEY key, const char* name, const char* text) {
-    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   static_cast<DWORD>(lstrlenA(text) + 1));
+// A value of the entry, recorded as the run's in `journal` before it is set (deleted for
+// kJournalValueDeleted): the undo puts back the value before only while this one is there.
+// The registry's error, or the journal's when the record could not be written (nothing
+// is set then).
+LONG SetRecordedValue(RunJournal* journal, HKEY key, const char* name, DWORD type, const void* data, DWORD size) {
+    if (!journal->KeyWriting(name, type, data, size)) {
+        DWORD error = GetLastError();
+        return static_cast<LONG>(error ? error : ERROR_WRITE_FAULT);
+    }
+    if (type == kJournalValueDeleted) return RegDeleteValueA(key, name);
+    return RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
 }
 
-void SetDwordValue(HKEY key, const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+LONG SetStringValue(RunJournal* journal, HKEY key, const char* name, const char* text) {
+    return SetRecordedValue(journal, key, name, REG_SZ, text, static_cast<DWORD>(lstrlenA(text) + 1));
+}
+
+void SetDwordValue(RunJournal* journal, HKEY key, const char* name, DWORD value) {
+    SetRecordedValue(journal, key, name, REG_DWORD, &value, sizeof value);
 }
 
 // The icon of the list entry: the program the shortcuts start (InstallDir and the first
@@ -76,26 +89,26 @@ DWORD InstalledKibibytes(const CSetup* setup) {
 
 // A string of the setup program's own version resource, or no value at all: a value left
 // by an earlier installation would show a version or publisher this setup does not have.
-void SetVersionValue(HKEY key, const char* valueName, const char* versionString) {
+void SetVersionValue(RunJournal* journal, HKEY key, const char* valueName, const char* versionString) {
     char self[MAX_PATH];
     char text[kPathSize];
     if (GetProgramPath(self) && ReadVersionString(self, versionString, text, sizeof text))
-        SetStringValue(key, valueName, text);
+        SetStringValue(journal, key, valueName, text);
     else
-        RegDeleteValueA(key, valueName);
+        SetRecordedValue(journal, key, valueName, kJournalValueDeleted, nullptr, 0);
 }
 
 // Everything the installed-programs list shows and offers beside the name and the command.
-void DescribeEntry(const CSetup* setup, HKEY key, const char* uninstaller) {
+void DescribeEntry(const CSetup* setup, RunJournal* journal, HKEY key, const char* uninstaller) {
     char icon[MAX_PATH];
-    if (EntryIconPath(setup, uninstaller, icon)) SetStringValue(key, "DisplayIcon", icon);
-    SetVersionValue(key, "DisplayVersion", "ProductVersion");
-    SetVersionValue(key, "Publisher", "CompanyName");
-    SetStringValue(key, "InstallLocation", setup->SetupStrings.InstallDir);
-    SetDwordValue(key, "EstimatedSize", InstalledKibibytes(setup));
+    if (EntryIconPath(setup, uninstaller, icon)) SetStringValue(journal, key, "DisplayIcon", icon);
+    SetVersionValue(journal, key, "DisplayVersion", "ProductVersion");
+    SetVersionValue(journal, key, "Publisher", "CompanyName");
+    SetStringValue(journal, key, "InstallLocation", setup->SetupStrings.InstallDir);
+    SetDwordValue(journal, key, "EstimatedSize", InstalledKibibytes(setup));
     // One setup installs one way: the list offers no Modify and no Repair command.
-    SetDwordValue(key, "NoModify", 1);
-    SetDwordValue(key, "NoRepair", 1);
+    SetDwordValue(journal, key, "NoModify", 1);
+    SetDwordValue(journal, key, "NoRepair", 1);
 }
 
 // A file cut short is no file: closed, deleted, its name cleared; the write's error stays
@@ -112,14 +125,13 @@ int DiscardCutFile(FileHandle* file, char* path) {
 // The staged file at the name the journal planned, so that a run that dies leaves none
 // behind (created new: never a file that exists), or at a new name of its own.
 // Recorded as the run's before any byte is written.
-HANDLE CreateStagedFile(const CSetup* setup, char* stagedPath) {
-    const char* planned = PlannedStagedUninstaller();
+HANDLE CreateStagedFile(const CSetup* setup, RunJournal* journal, const char* planned, char* stagedPath) {
     FileHandle file(planned[0] && CopyText(stagedPath, MAX_PATH, planned)
                         ? CreateFileA(stagedPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr)
                         : CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath));
     if (!file.Valid()) return INVALID_HANDLE_VALUE;
-    if (!JournalMaking(setup, stagedPath, file.Get())) {
+    if (!journal->Making(stagedPath, file.Get())) {
         DiscardCutFile(&file, stagedPath);
         return INVALID_HANDLE_VALUE;
     }
@@ -130,20 +142,24 @@ HANDLE CreateStagedFile(const CSetup* setup, char* stagedPath) {
 
 // The staged uninstaller, with its log, renamed to uninst.exe through a handle to it; both
 // names are recorded with its identity first, so that the undo finds it under either.
-bool MoveStagedInPlace(const CSetup* setup, const char* stagedPath, const char* path) {
+bool MoveStagedInPlace(RunJournal* journal, const char* stagedPath, const char* path) {
     // Whatever took the name since uninst.exe was kept aside (a folder) stays, and this fails.
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return false;
     }
     FileHandle staged(OpenWithoutFollowing(stagedPath, DELETE | FILE_READ_ATTRIBUTES));
-    return staged.Valid() && JournalMade(setup, stagedPath, staged.Get()) && JournalMade(setup, path, staged.Get()) &&
-           RenameByHandle(staged.Get(), path);
+    FileIdentity identity;
+    if (!staged.Valid() || !journal->Made(stagedPath, staged.Get()) || !journal->Made(path, staged.Get()) ||
+        !ReadIdentity(staged.Get(), &identity) || !RenameByHandle(staged.Get(), path))
+        return false;
+    journal->NotePlacedUninstaller(identity);
+    return true;
 }
 
 }  // namespace
 
-int DeployUninstaller(CSetup* setup, char* stagedPath) {
+int DeployUninstaller(CSetup* setup, RunJournal* journal, const char* planned, char* stagedPath) {
     stagedPath[0] = '\0';
     ModuleResource image(g_hInstance, MAKEINTRESOURCEA(kUninstallerResourceId),
                          kUninstallerResourceType);
@@ -152,7 +168,7 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
         return 0;
     }
     CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
-    FileHandle file(CreateStagedFile(setup, stagedPath));
+    FileHandle file(CreateStagedFile(setup, journal, planned, stagedPath));
     if (!file.Valid()) {
         stagedPath[0] = '\0';
         return 0;
@@ -162,29 +178,24 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
     return DiscardCutFile(&file, stagedPath);
 }
 
-int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
-    char path[MAX_PATH];
-    if (!UninstallerPath(setup, path)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return 0;
-    }
+int PlaceUninstaller(RunJournal* journal, const PlannedPath& uninstaller, const char* stagedPath) {
+    const char* path = uninstaller.path;
     // An earlier uninst.exe is kept aside, to come back if the run does not succeed (a
     // folder of that name stays, and the move below fails on it).
     DWORD attributes = GetFileAttributesA(path);
     bool earlier = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (earlier && !KeepAside(setup, path, PlannedKeptName(path))) {
+    if (earlier && !KeepAside(journal, path, uninstaller.keptName)) {
         DWORD error = GetLastError();
         DeleteFileA(stagedPath);
         SetLastError(error);
         return 0;
     }
-    if (!MoveStagedInPlace(setup, stagedPath, path)) {
+    if (!MoveStagedInPlace(journal, stagedPath, path)) {
         DWORD error = GetLastError();
         DeleteFileA(stagedPath);
         SetLastError(error);
         return 0;
     }
-    RecordCreated(setup, path, CreatedFile);
     return 1;
 }
 
@@ -219,7 +230,7 @@ int ComposeUninstallLog(CSetup* setup, UninstallLogBytes* log) {
     return 0;
 }
 
-int RegisterUninstall(CSetup* setup) {
+int RegisterUninstall(CSetup* setup, RunJournal* journal) {
     const SetupStringSlots& strings = setup->SetupStrings;
     char uninstaller[MAX_PATH];
     char quoted[MAX_PATH + 2];
@@ -235,23 +246,20 @@ int RegisterUninstall(CSetup* setup) {
     RegKey parent(OpenUninstallRoot(KEY_CREATE_SUB_KEY, true));
     if (!parent.Valid()) return 0;
     HKEY created = nullptr;
-    DWORD disposition = 0;
     LONG status = RegCreateKeyExA(parent.Get(), strings.AppName, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_WRITE, nullptr, &created, &disposition);
+                             KEY_WRITE, nullptr, &created, nullptr);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return 0;
     }
-    // Only a key this run brought into being may be taken back when the run is abandoned.
-    if (disposition == REG_CREATED_NEW_KEY) RecordCreated(setup, strings.AppName, CreatedUninstallKey);
     RegKey key(created);
     // Without these two the entry can neither be shown nor start the removal.
-    status = SetStringValue(key.Get(), "DisplayName", strings.DisplayName);
-    if (status == ERROR_SUCCESS) status = SetStringValue(key.Get(), "UninstallString", quoted);
+    status = SetStringValue(journal, key.Get(), "DisplayName", strings.DisplayName);
+    if (status == ERROR_SUCCESS) status = SetStringValue(journal, key.Get(), "UninstallString", quoted);
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return 0;
     }
-    DescribeEntry(setup, key.Get(), uninstaller);
+    DescribeEntry(setup, journal, key.Get(), uninstaller);
     return 1;
 }

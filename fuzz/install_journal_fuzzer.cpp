@@ -64,6 +64,7 @@ int Check(const uint8_t* data, size_t size) {
         std::string text = Text(r.text, r.textSize), second = Text(r.second, r.secondSize);
         const char* paired = r.second ? second.c_str() : nullptr;
         if (r.kind == JournalKeyValue) segment.AddKeyValue(r.valueType, second.c_str(), r.data, r.dataSize);
+        else if (r.kind == JournalKeyWritten) segment.AddKeyWritten(r.valueType, second.c_str(), r.data, r.dataSize);
         else if (JournalKindIdentified(r.kind)) segment.AddIdentified(r.kind, r.identity, text.c_str(), paired);
         else if (paired) segment.AddPair(r.kind, text.c_str(), paired);
         else segment.AddText(r.kind, text.c_str());

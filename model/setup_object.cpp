@@ -47,6 +47,5 @@ CSetup::~CSetup() {
     if (HeadingFont) DeleteObject(HeadingFont);
     FileList.Clear();
     InstalledItemList.Clear();
-    CreatedItemList.Clear();
     CarriedItemList.Clear();
 }

@@ -17,15 +17,6 @@ struct SetupStringSlots {
     char ExtraString[kPathSize];
 };
 
-// Something this run of the setup program made, so that an abandoned installation can
-// take it back: only what did not exist before the run is ever listed.
-struct CreatedItem {
-    char path[kPathSize];  // a file or folder path, or the AppName of the uninstall key
-    uint32_t kind;         // CreatedFile, CreatedFolder, CreatedUninstallKey or KeptAside
-    char keptName[24];     // KeptAside: the name the replaced file has in its own folder
-};
-enum { CreatedFile = 0, CreatedFolder = 1, CreatedUninstallKey = 2, KeptAside = 3 };
-
 struct SetupOptionWords {
     uint32_t FolderEditable;
     uint32_t NoShortcuts;
@@ -51,9 +42,6 @@ public:
     HFONT HeadingFont;
     HFONT LargeFont;
 
-    // Kept apart from InstalledItemList, which also lists files that were overwritten:
-    // what this run created, in creation order (undone newest first when abandoned).
-    TList<CreatedItem> CreatedItemList;
     // The items of the uninstall log of the same application found in CarriedFrom (an
     // installation folder already holding its uninst.exe), carried into the new log.
     TList<InstalledItem> CarriedItemList;

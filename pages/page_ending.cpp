@@ -91,7 +91,7 @@ LRESULT CPageEnding::OnDestroy(HWND page, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CPageEnding::OnLeave(HWND page, WPARAM forward) {
-    if (forward) return RunInstallation(setup, page);
+    if (forward) return RunInstallation(setup, journal, page);
     SetWindowTextA(DialogButton(page, IDC_NEXT), kNextLabel);
     return 1;
 }

@@ -15,7 +15,7 @@ CWizard::CWizard(CSetup* owner) : current(nullptr), setup(owner), complete(true)
     RegisterPageClass();  // a second registration in the same run fails harmlessly
 
     CPageObject* order[6] = {new CPageIntro(setup), new CPageDirectory(setup), nullptr, nullptr,
-                             new CPageEnding(setup), new CPageSuccess(setup)};
+                             new CPageEnding(setup, &journal), new CPageSuccess(setup)};
     if (!setup->SetupOptions.NoShortcuts) {
         order[2] = new CPageStartMenu(setup);
         order[3] = new CPageAdditional(setup);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "../common/list.h"
+#include "../engine/journal.h"
 
 class CPageObject;
 class CSetup;
@@ -27,6 +28,8 @@ public:
     PageList pages;
     PageList::Node* current;
     CSetup* setup;
+    // The run's journal, from its first attempt to the end or the abandon of the wizard.
+    RunJournal journal;
 
 private:
     HWND CurrentPageWindow(HWND dialog) const;

@@ -66,7 +66,7 @@ void CancelWizard(HWND dialog) {
     // The question promised that nothing would be installed: what failed or cancelled
     // attempts left behind goes, before the wizard disappears.
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    UndoAbandonedInstallation(g_wizard->setup, dialog);
+    UndoAbandonedInstallation(g_wizard->setup, &g_wizard->journal, dialog);
     SetCursor(previous);
     EndDialog(dialog, 0);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,20 @@
 #include "install_journal.h"
 #include "journal_replay.h"
 #include "temp_folder.h"
+#include "uninstall_key.h"
 
 namespace {
 
 const char kApp[] = "Rejeu";
+
+// CreateSymbolicLinkA (Windows Vista and later: looked up, as the headers here are older).
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+    using Function = BOOLEAN(WINAPI*)(const char*, const char*, DWORD);
+    auto create = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+    const DWORD kDirectory = 1;  // SYMBOLIC_LINK_FLAG_DIRECTORY
+    return create && create(link.c_str(), target.c_str(), kDirectory);
+}
 
 FileIdentity Identify(const std::string& path) {
     FileIdentity identity = {};
@@ -187,4 +198,166 @@ TEST(ReplayJournal, ACommittedRunOnlyLosesItsKeptFiles) {
     EXPECT_FALSE(FileExists(kept));
     EXPECT_TRUE(FileExists(folder / "a.dat"));
     EXPECT_FALSE(FileExists(journal.path));
+}
+
+// A folder the run made, and what became of it before the replay: it goes only while it is
+// still an empty folder; one the user filled stays, and so does a link put at its name
+// (and what it points at).
+struct FolderCase {
+    const char* name;
+    std::function<bool(const std::string& made, const std::string& elsewhere)> after;
+    bool stays;
+};
+
+void ReplayMadeFolder(const FolderCase& c) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    JournalFile journal(folder / "run.jnl");
+    const std::string made = folder / "fait";
+    const std::string elsewhere = folder / "ailleurs";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    journal.Segment([&](JournalSegment* s) { s->AddText(JournalNewFolder, made.c_str()); });
+    ASSERT_TRUE(CreateDirectoryA(made.c_str(), nullptr));
+    ASSERT_TRUE(c.after(made, elsewhere));
+    EXPECT_EQ(ReplayComplete, Replay(journal.path).outcome);
+    EXPECT_EQ(c.stays, GetFileAttributesA(made.c_str()) != INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(FolderExists(elsewhere));
+    DeleteFileA((made + "\\mien.txt").c_str());
+    RemoveDirectoryA(made.c_str());
+}
+
+TEST(ReplayJournal, AFolderTheRunMadeGoesOnlyWhileItIsAnEmptyFolder) {
+    const FolderCase cases[] = {
+        {"empty", [](const std::string&, const std::string&) { return true; }, false},
+        {"holding a file of the user",
+         [](const std::string& made, const std::string&) { return WriteWholeFile(made + "\\mien.txt", "à moi"); },
+         true},
+    };
+    for (const FolderCase& c : cases) ReplayMadeFolder(c);
+}
+
+TEST(ReplayJournal, ALinkThatTookTheNameOfAFolderTheRunMadeStays) {
+    TempFolder probe;
+    if (!MakeFolderLink(probe / "lien", probe.Path()) ||
+        !(GetFileAttributesA((probe / "lien").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        GetFileAttributesA((probe / "lien").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no folder link that shows as one here";
+    RemoveDirectoryA((probe / "lien").c_str());
+    ReplayMadeFolder({"replaced by a link to another folder",
+                      [](const std::string& made, const std::string& elsewhere) {
+                          return RemoveDirectoryA(made.c_str()) && MakeFolderLink(made, elsewhere);
+                      },
+                      true});
+}
+
+namespace {
+
+// A registry value as the key tests write and read it: absent when `present` is false.
+struct Value {
+    bool present;
+    std::string text;
+};
+
+const Value kAbsent = {false, ""};
+
+Value ValueOf(const std::string& appName, const char* name) {
+    std::string stored;
+    if (!ReadUninstallValue(appName, name, &stored)) return kAbsent;
+    return {true, stored.substr(0, stored.size() - 1)};
+}
+
+void SetValue(const std::string& appName, const char* name, const Value& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(appName).c_str(), 0, nullptr, 0,
+                                             KEY_WRITE, nullptr, &key, nullptr));
+    if (value.present)
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.c_str()),
+                       static_cast<DWORD>(value.text.size() + 1));
+    else
+        RegDeleteValueA(key, name);
+    RegCloseKey(key);
+}
+
+using Values = std::map<std::string, Value>;
+
+// What a run found (absent: no key), what it wrote (written as KeyWritten records then
+// set, unless `recordedOnly`: a run that died between the record and the set), what the
+// user did since, and what the replay leaves.
+struct KeyCase {
+    const char* name;
+    bool keyBefore;
+    Values before;
+    Values written;
+    bool recordedOnly;
+    Values since;
+    Values after;
+    bool keyAfter;
+    const char* named;  // a text the message holds ("" for none)
+};
+
+const KeyCase kKeyCases[] = {
+    {"a key the run made, untouched", false, {}, {{"DisplayName", {true, "Essai 2.0"}}, {"NoRepair", {true, "1"}}},
+     false, {}, {{"DisplayName", kAbsent}, {"NoRepair", kAbsent}}, false, ""},
+    {"a key the run made, one value changed since", false, {},
+     {{"DisplayName", {true, "Essai 2.0"}}, {"NoRepair", {true, "1"}}}, false,
+     {{"DisplayName", {true, "Autre 3.0"}}}, {{"DisplayName", {true, "Autre 3.0"}}, {"NoRepair", kAbsent}}, true,
+     "valeur « DisplayName »\n    (modifiée depuis, laissée telle quelle)"},
+    {"a key the run made, a value added since", false, {}, {{"DisplayName", {true, "Essai 2.0"}}}, false,
+     {{"Ajout", {true, "mien"}}}, {{"DisplayName", kAbsent}, {"Ajout", {true, "mien"}}}, true, ""},
+    {"an existing key: values set and deleted come back, others stay", true,
+     {{"DisplayName", {true, "Essai 1.0"}}, {"Publisher", {true, "Éditeur"}}, {"Comments", {true, "à moi"}}},
+     {{"DisplayName", {true, "Essai 2.0"}}, {"Publisher", kAbsent}}, false, {{"Ajout", {true, "mien"}}},
+     {{"DisplayName", {true, "Essai 1.0"}}, {"Publisher", {true, "Éditeur"}}, {"Comments", {true, "à moi"}},
+      {"Ajout", {true, "mien"}}},
+     true, ""},
+    {"an existing key, a value recorded but never set", true, {{"DisplayName", {true, "Essai 1.0"}}},
+     {{"DisplayName", {true, "Essai 2.0"}}}, true, {}, {{"DisplayName", {true, "Essai 1.0"}}}, true, ""},
+};
+
+void AddValueRecord(JournalSegment* segment, bool written, const char* name, const Value& value) {
+    const uint32_t type = value.present ? static_cast<uint32_t>(REG_SZ) : static_cast<uint32_t>(kJournalValueDeleted);
+    const size_t size = value.present ? value.text.size() + 1 : 0;
+    if (written) segment->AddKeyWritten(type, name, value.text.c_str(), size);
+    else segment->AddKeyValue(type, name, value.text.c_str(), size);
+}
+
+}  // namespace
+
+// The uninstall key: each value the run wrote goes back to what it was while it still holds
+// what the run wrote; one changed since stays and is named; a key the run made goes only
+// once nothing is left in it.
+TEST(ReplayJournal, PutsBackOnlyTheKeyValuesTheRunWroteAndStillHold) {
+    static int counter = 0;
+    for (const KeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.name);
+        const std::string appName = "Rejeu-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+        RemoveUninstallKey(appName);
+        TempFolder folder;
+        JournalFile journal(folder / "run.jnl");
+        for (const auto& value : c.before) SetValue(appName, value.first.c_str(), value.second);
+        journal.Segment([&](JournalSegment* s) {
+            s->AddText(c.keyBefore ? JournalKeyPresent : JournalKeyAbsent, appName.c_str());
+            if (c.keyBefore)
+                for (const auto& value : c.before) AddValueRecord(s, false, value.first.c_str(), value.second);
+        });
+        for (const auto& value : c.written) {
+            journal.Segment([&](JournalSegment* s) { AddValueRecord(s, true, value.first.c_str(), value.second); },
+                            false);
+            if (!c.recordedOnly) SetValue(appName, value.first.c_str(), value.second);
+        }
+        for (const auto& value : c.since) SetValue(appName, value.first.c_str(), value.second);
+
+        ReplayReport report = Replay(journal.path);
+        EXPECT_EQ(ReplayComplete, report.outcome);
+        for (const auto& value : c.after) {
+            const Value found = ValueOf(appName, value.first.c_str());
+            EXPECT_EQ(value.second.present, found.present) << value.first;
+            EXPECT_EQ(value.second.text, found.text) << value.first;
+        }
+        EXPECT_EQ(c.keyAfter, UninstallKeyExists(appName));
+        char text[4096] = "";
+        EXPECT_EQ(c.named[0] != 0, FormatLeftItems(report, text, sizeof text));
+        EXPECT_NE(std::string::npos, std::string(text).find(c.named)) << text;
+        RemoveUninstallKey(appName);
+    }
 }

@@ -60,28 +60,31 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyTheFoldersItCre
         }
         CSetup setup;
         CopyText(setup.SetupStrings.InstallDir, kPathSize, installDir.c_str());
-        // Written under a name of its own, then moved onto uninst.exe whole.
+        CopyText(setup.SetupStrings.AppName, kPathSize, UniqueName("Deploiement").c_str());
+        RunJournal journal;
+        FinishPlan plan;
+        ASSERT_TRUE(journal.PlanFinish(&setup, &plan));
+        // Written under the name the plan chose, then moved onto uninst.exe whole.
         char staged[MAX_PATH] = "unset";
-        EXPECT_EQ(1, DeployUninstaller(&setup, staged));
+        EXPECT_EQ(1, DeployUninstaller(&setup, &journal, plan.staged, staged));
+        EXPECT_STREQ(plan.staged, staged);
         // No longer than "uninst.exe": it fits wherever uninst.exe was checked to fit.
         EXPECT_EQ(installDir + "\\~u", std::string(staged).substr(0, installDir.size() + 3));
         EXPECT_GE(installDir.size() + 11, std::string(staged).size());
         EXPECT_FALSE(FileExists(installDir + "\\uninst.exe"));
-        EXPECT_EQ(1, PlaceUninstaller(&setup, staged));
+        EXPECT_EQ(1, PlaceUninstaller(&journal, plan.uninstaller, staged));
         EXPECT_FALSE(FileExists(staged));
-        // Created: the two folders when they were missing, then uninst.exe.
-        ASSERT_EQ(existing ? 1 : 3, setup.CreatedItemList.Count());
-        EXPECT_EQ(installDir + "\\uninst.exe", setup.CreatedItemList.tail->value.path);
-        // A second one replaces it: the first is kept aside in the same folder, to come
-        // back if the run does not succeed, and the second is a creation of its own.
-        ASSERT_EQ(1, DeployUninstaller(&setup, staged));
-        ASSERT_EQ(1, PlaceUninstaller(&setup, staged));
-        ASSERT_EQ(existing ? 3 : 5, setup.CreatedItemList.Count());
-        const CreatedItem& kept = setup.CreatedItemList.tail->prev->value;
-        EXPECT_EQ(unsigned(KeptAside), kept.kind);
-        EXPECT_EQ(installDir + "\\uninst.exe", kept.path);
-        EXPECT_TRUE(FileExists(installDir + "\\" + kept.keptName));
-        EXPECT_EQ(unsigned(CreatedFile), setup.CreatedItemList.tail->value.kind);
+        // The run knows the uninst.exe it placed by its identity, not by its name.
+        EXPECT_TRUE(journal.PlacedUninstallerAt((installDir + "\\uninst.exe").c_str()));
+        // A second one replaces it: the first is kept aside in the same folder under the
+        // name the second plan chose, to come back if the run does not succeed.
+        ASSERT_TRUE(journal.PlanFinish(&setup, &plan));
+        ASSERT_STRNE("", plan.uninstaller.keptName);
+        ASSERT_EQ(1, DeployUninstaller(&setup, &journal, plan.staged, staged));
+        ASSERT_EQ(1, PlaceUninstaller(&journal, plan.uninstaller, staged));
+        EXPECT_TRUE(FileExists(installDir + "\\" + plan.uninstaller.keptName));
+        EXPECT_TRUE(journal.PlacedUninstallerAt((installDir + "\\uninst.exe").c_str()));
+        EXPECT_FALSE(journal.PlacedUninstallerAt((installDir + "\\" + plan.uninstaller.keptName).c_str()));
         std::string written;
         ASSERT_TRUE(ReadWholeFile(installDir + "\\uninst.exe", &written));
         EXPECT_TRUE(written == BuiltUninstaller());
@@ -89,7 +92,7 @@ TEST(DeployUninstaller, WritesTheCarriedUninstallerAndRecordsOnlyTheFoldersItCre
         std::vector<RecordedItem> expected;
         if (!existing) expected = {{1, folder / "Programmes"}, {1, installDir}};  // outermost first
         EXPECT_EQ(expected, Items(setup));
-        CloseJournal(true);  // what the steps recorded: no next start takes this run back
+        journal.Close(true);  // what the steps recorded: no next start takes this run back
     }
 }
 
@@ -149,6 +152,17 @@ void NameSetup(CSetup* setup, const std::string& appName) {
     CopyText(setup->SetupStrings.InstallDir, kPathSize, "C:\\Program Files\\Mon App");
 }
 
+// RegisterUninstall as a run calls it: its journal opened by the plan of the steps after
+// the copy, and closed (deleted) after it.
+int RegisterInRun(CSetup* setup) {
+    RunJournal journal;
+    FinishPlan plan;
+    journal.PlanFinish(setup, &plan);
+    int registered = RegisterUninstall(setup, &journal);
+    journal.Close(true);
+    return registered;
+}
+
 }  // namespace
 
 TEST(RegisterUninstall, WritesBothNamesAndKeepsOtherValuesOfAnExistingKey) {
@@ -160,7 +174,7 @@ TEST(RegisterUninstall, WritesBothNamesAndKeepsOtherValuesOfAnExistingKey) {
         }
         CSetup setup;
         NameSetup(&setup, appName);
-        EXPECT_EQ(1, RegisterUninstall(&setup));
+        EXPECT_EQ(1, RegisterInRun(&setup));
 
         std::string value;
         EXPECT_TRUE(ReadUninstallValue(appName, "DisplayName", &value));
@@ -208,7 +222,7 @@ TEST(RegisterUninstall, DescribesTheEntryForTheInstalledProgramsList) {
                 entry.size = file.second;
                 setup.FileList.Append(&entry);
             }
-        EXPECT_EQ(1, RegisterUninstall(&setup));
+        EXPECT_EQ(1, RegisterInRun(&setup));
 
         std::string value;
         EXPECT_TRUE(ReadUninstallValue(appName, "DisplayIcon", &value));
@@ -267,7 +281,7 @@ TEST(RegisterUninstall, AnEmptyNameTouchesNoKey) {
     CSetup setup;
     setup.SetupStrings.AppName[0] = '\0';
     CopyText(setup.SetupStrings.InstallDir, kPathSize, "C:\\App");
-    EXPECT_EQ(0, RegisterUninstall(&setup));
+    EXPECT_EQ(0, RegisterInRun(&setup));
     std::string value;
     EXPECT_FALSE(ReadUninstallValue("", "DisplayName", &value));
 }

@@ -7,7 +7,7 @@
 // GroupName, ExtraString), Title, the option words (NoShortcuts, DesktopShortcut,
 // StartMenuShortcut, ProgramsShortcut), "file=size|folder|name", "item=flag|path",
 // "step=extract|install", "cancelAt=position" with "cancelBy=command|close", "output=path",
-// "abandon=1" (afterwards, take back what the run created, as quitting the wizard does),
+// "abandon=1" (afterwards, take back what the run made, as quitting the wizard does),
 // "appearAt=position|path" (a file made there, holding "apparu", when the bar reaches the
 // position: after the copy's plan, as another program could), "keptTakenAt=position|index"
 // (a file holding "pris" made at the position under the kept name the plan chose for file
@@ -47,17 +47,14 @@ std::string g_appearing;
 int g_keptTakenAt = -1;  // the bar position whose arrival takes a planned kept name
 size_t g_keptTakenOf = 0;
 
-// The kept name the plan chose for file `index`, taken by a file of another program.
-void TakePlannedKeptName(size_t index) {
-    auto* node = g_setup.FileList.First();
-    for (size_t i = 0; node && i < index; ++i) node = node->next;
-    char name[kKeptNameSize];
+// The kept name the plan chose for file `index`, taken by a file of another program; the
+// plan is the one the progress dialog follows.
+void TakePlannedKeptName(HWND dialog, size_t index) {
+    auto* progress = reinterpret_cast<const CProgressDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    const PlannedCopy* row = progress ? progress->plan->At(index) : nullptr;
     char keptPath[MAX_PATH];
-    if (!node || !PlannedCopyKeptName(index, name)) return;
-    std::string path = std::string(g_setup.SetupStrings.InstallDir) + "\\";
-    if (node->value.folder[0]) path += std::string(node->value.folder) + "\\";
-    path += node->value.name;
-    if (KeptPathOf(path.c_str(), name, keptPath)) std::ofstream(keptPath, std::ios::binary) << "pris";
+    if (row && row->keptName[0] && KeptPathOf(row->path, row->keptName, keptPath))
+        std::ofstream(keptPath, std::ios::binary) << "pris";
 }
 
 void FillString(char* slot, const std::map<std::string, std::string>& values, const char* key) {
@@ -156,7 +153,7 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
             std::ofstream(g_appearing, std::ios::binary) << "apparu";
         }
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_keptTakenAt)
-            TakePlannedKeptName(g_keptTakenOf);
+            TakePlannedKeptName(dialog, g_keptTakenOf);
         if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_cancelAt) {
             if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -169,17 +166,8 @@ LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// What the run created ("created=kind|path" lines), taken before any undo empties it.
-std::string CreatedLines() {
-    std::string lines;
-    for (auto* node = g_setup.CreatedItemList.First(); node; node = node->next)
-        lines += "created=" + std::to_string(node->value.kind) + "|" + node->value.path + "\n";
-    return lines;
-}
-
-void WriteOutput(const std::string& path, int result, const std::string& created) {
+void WriteOutput(const std::string& path, int result) {
     std::ofstream out(path);
-    out << created;
     out << "result=" << result << "\n";
     out << "barpos=" << g_barPosition << "\n";
     out << "barmax=" << g_barMaximum << "\n";
@@ -200,16 +188,19 @@ int main(int argc, char** argv) {
 
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchProgressBar, nullptr, GetCurrentThreadId());
     int result = 0;
+    RunJournal journal;
     if (job["step"] == "extract") {
-        CProgressDialog dialog(&g_setup);
-        result = dialog.Run(nullptr);
+        CopyPlan plan;  // the copy alone follows a plan too, as in a whole installation
+        if (journal.PlanCopy(&g_setup, &plan)) {
+            CProgressDialog dialog(&g_setup, &journal, &plan);
+            result = dialog.Run(nullptr);
+        }
     } else {
-        result = RunInstallation(&g_setup, nullptr);
+        result = RunInstallation(&g_setup, &journal, nullptr);
     }
     UnhookWindowsHookEx(hook);
-    std::string created = CreatedLines();
-    if (job["abandon"] == "1") UndoAbandonedInstallation(&g_setup, nullptr);
-    else CloseJournal(true);  // the host has no next start to take its run back
-    WriteOutput(job["output"], result, created);
+    if (job["abandon"] == "1") UndoAbandonedInstallation(&g_setup, &journal, nullptr);
+    else journal.Close(true);  // the host has no next start to take its run back
+    WriteOutput(job["output"], result);
     return 0;
 }

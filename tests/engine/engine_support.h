@@ -35,7 +35,6 @@ struct HostRun {
     long barMoves = -1;  // PBM_SETPOS sent by the worker
     long barBackwardMoves = -1;  // of those, positions below the one before
     std::vector<RecordedItem> items;
-    std::vector<RecordedItem> created;  // what the run created (kind, path), before any undo
     std::vector<SeenBox> boxes;  // every message box the host showed, in order
 };
 

@@ -369,7 +369,7 @@ TEST(RunInstallation, AKeptNameTakenAfterThePlanStopsTheCopyAndLosesNothing) {
 }
 
 // Abandoned after an uninst.exe that could not be placed: the shortcuts and the group
-// folders this run made go with the files; the log of what was created lists them.
+// folders this run made go with the files; the run's log items list them.
 TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolders) {
     Installation setup(2);
     const std::string group = UniqueName("Groupe Abandon") + "\\Sous-groupe";
@@ -386,7 +386,7 @@ TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolder
     ASSERT_EQ(1u, run.boxes.size());
 
     std::vector<std::string> links, groups;
-    for (const RecordedItem& item : run.created) {
+    for (const RecordedItem& item : run.items) {
         if (item.path.size() > 4 && item.path.substr(item.path.size() - 4) == ".lnk")
             links.push_back(item.path);
         if (item.path.find(group.substr(0, group.find('\\'))) != std::string::npos &&
@@ -395,7 +395,7 @@ TEST(RunInstallation, AnAbandonedInstallationTakesBackItsShortcutsAndGroupFolder
     }
     EXPECT_EQ(3u, links.size());
     EXPECT_EQ(4u, groups.size());  // the group and its sub-group, in both menus
-    for (const RecordedItem& item : run.created) EXPECT_FALSE(FileExists(item.path)) << item.path;
+    for (const RecordedItem& item : run.items) EXPECT_FALSE(FileExists(item.path)) << item.path;
     for (const std::string& folder : groups) EXPECT_FALSE(FolderExists(folder)) << folder;
     EXPECT_EQ(std::vector<std::string>{"uninst.exe"}, FolderEntries(setup.installDir));
 }
@@ -464,13 +464,13 @@ TEST_P(Refusal, ShowsItsMessageAndDoesNothing) {
     setup.FileList.Append(&entry);
 
     MessageBoxWatcher watcher(kTitle, IDOK);
-    EXPECT_EQ(0, RunInstallation(&setup, nullptr));
+    RunJournal journal;
+    EXPECT_EQ(0, RunInstallation(&setup, &journal, nullptr));
     ASSERT_TRUE(watcher.Answered());
     EXPECT_EQ(c.message, watcher.Text());
     EXPECT_EQ(0, setup.InstalledItemList.Count());
-    EXPECT_EQ(0, setup.CreatedItemList.Count());
     EXPECT_FALSE(FolderExists(installDir));
-    CloseJournal(true);  // a run that reached the copy announced it; no next start takes it back
+    journal.Close(true);  // a run that reached the copy announced it; no next start takes it back
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -67,6 +67,7 @@ struct ShortcutSetup {
     std::string appName = UniqueName("Mon_Application");
     std::string group = UniqueName("Groupe");
     CSetup setup;
+    RunJournal journal;
 
     ShortcutSetup() {
         CopyText(g_wizardTitle, sizeof g_wizardTitle, kTitle);
@@ -83,14 +84,24 @@ struct ShortcutSetup {
         CopyText(second.name, kPathSize, "aide.txt");
         setup.FileList.Append(&first);
         setup.FileList.Append(&second);
+        FinishPlan plan;
+        journal.PlanFinish(&setup, &plan);  // the journal the shortcuts are recorded in
     }
     ~ShortcutSetup() {
-        JournalCommit(&setup);  // the replaced shortcuts go, as after a finished run
+        journal.Commit();  // the replaced shortcuts go, as after a finished run
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)
             if (!node->value.isFolder) DeleteFileA(node->value.path);
         for (auto* node = setup.InstalledItemList.First(); node; node = node->next)
             if (node->value.isFolder) RemoveDirectoryA(node->value.path);
         DeleteFileA(Path(CSIDL_COMMON_DESKTOPDIRECTORY, false).c_str());
+    }
+    // The shortcut of `kind` as a plan gives it to the step: at its place, a shortcut there
+    // kept aside under a name announced then.
+    int Create(int kind) {
+        PlannedShortcut planned = {};
+        planned.kind = kind;
+        if (!ShortcutPlace(&setup, kind, planned.folder, planned.file.path)) return -1;
+        return CreateShortcut(&setup, &journal, nullptr, planned);
     }
     void SetAppName(const std::string& name) {
         appName = name;
@@ -123,7 +134,7 @@ class ShortcutKinds : public testing::TestWithParam<KindCase> {};
 TEST_P(ShortcutKinds, PointAtTheProgramAndAreRecorded) {
     const KindCase& c = GetParam();
     ShortcutSetup s;
-    EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, c.kind));
+    EXPECT_EQ(1, s.Create(c.kind));
 
     std::string path = s.Path(c.csidl, c.grouped);
     std::vector<RecordedItem> expected;
@@ -155,7 +166,7 @@ TEST(CreateShortcut, TheFileNameAlwaysEndsInLnk) {
         ShortcutSetup s;
         std::string unique = UniqueName("x");
         s.SetAppName(unique + c.appName);
-        EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, LinkDesktop));
+        EXPECT_EQ(1, s.Create(LinkDesktop));
         std::string path = s.Path(CSIDL_COMMON_DESKTOPDIRECTORY, false, unique + c.fileName);
         EXPECT_EQ((std::vector<RecordedItem>{{0, path}}), Items(s.setup));
         LinkContents link;
@@ -165,11 +176,11 @@ TEST(CreateShortcut, TheFileNameAlwaysEndsInLnk) {
 
 TEST(CreateShortcut, EachMenuRecordsItsGroupFolderOnce) {
     ShortcutSetup s;
-    EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, LinkStartMenu));
-    EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, LinkPrograms));
+    EXPECT_EQ(1, s.Create(LinkStartMenu));
+    EXPECT_EQ(1, s.Create(LinkPrograms));
     {
         MessageBoxWatcher watcher(kTitle, IDYES);  // the Start-menu shortcut exists now
-        EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, LinkStartMenu));
+        EXPECT_EQ(1, s.Create(LinkStartMenu));
         EXPECT_TRUE(watcher.Answered());
     }
     std::vector<RecordedItem> expected{{1, s.Folder(CSIDL_COMMON_STARTMENU, true)},
@@ -188,7 +199,7 @@ TEST(CreateShortcut, AnExistingShortcutIsReplacedOnlyOnYes) {
         int result;
         {
             MessageBoxWatcher watcher(kTitle, answer);
-            result = CreateShortcut(&s.setup, nullptr, LinkDesktop);
+            result = s.Create(LinkDesktop);
             ASSERT_TRUE(watcher.Answered());
             EXPECT_EQ("Le raccourcis " + s.appName + ".lnk existe déjà.\nVoulez-vous le remplacer ?"
                       "\n\nSur le bureau :\n" + path,
@@ -266,11 +277,11 @@ std::vector<ReplaceQuestion> AnswerReplaceQuestions(int count, const std::string
 TEST(CreateShortcut, EachReplaceQuestionNamesItsPlace) {
     ShortcutSetup s;
     const int kinds[] = {LinkDesktop, LinkStartMenu, LinkPrograms};
-    for (int kind : kinds) ASSERT_EQ(1, CreateShortcut(&s.setup, nullptr, kind));
+    for (int kind : kinds) ASSERT_EQ(1, s.Create(kind));
     const std::string desktop = SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
     const std::vector<std::pair<std::string, bool>> keptBefore = KeptFiles(desktop);
     std::vector<ReplaceQuestion> questions = AnswerReplaceQuestions(3, desktop, [&] {
-        for (int kind : kinds) EXPECT_EQ(1, CreateShortcut(&s.setup, nullptr, kind));
+        for (int kind : kinds) EXPECT_EQ(1, s.Create(kind));
     });
     ASSERT_EQ(3u, questions.size());
     const std::string sentence =
@@ -295,14 +306,45 @@ TEST(CreateShortcut, EachReplaceQuestionNamesItsPlace) {
     }
 }
 
-TEST(CreateShortcut, MakesNothingWithoutShortcutsOrWithoutAProgram) {
-    for (int variant = 0; variant < 2; ++variant) {
+TEST(CreateShortcut, MakesNothingWithoutAProgram) {
+    ShortcutSetup s;
+    s.setup.FileList.Clear();
+    EXPECT_EQ(0, s.Create(LinkStartMenu));
+    EXPECT_TRUE(Items(s.setup).empty());
+    EXPECT_FALSE(FolderExists(s.Folder(CSIDL_COMMON_STARTMENU, true)));
+}
+
+// Which shortcuts are made is the plan's choice, made once: the steps only follow it.
+TEST(PlanFinish, ChoosesTheShortcutsTheUserChoseInTheLogsOrder) {
+    struct Case {
+        uint32_t noShortcuts, desktop, startMenu, programs;
+        std::vector<int> planned;
+    } cases[] = {
+        {0, 1, 1, 1, {LinkDesktop, LinkStartMenu, LinkPrograms}},
+        {0, 0, 1, 0, {LinkStartMenu}},
+        {0, 1, 0, 1, {LinkDesktop, LinkPrograms}},
+        {0, 0, 0, 0, {}},
+        {1, 1, 1, 1, {}},  // a setup without shortcuts makes none, whatever the words say
+    };
+    for (const Case& c : cases) {
         ShortcutSetup s;
-        if (variant == 0) s.setup.SetupOptions.NoShortcuts = 1;
-        else s.setup.FileList.Clear();
-        EXPECT_EQ(0, CreateShortcut(&s.setup, nullptr, LinkStartMenu)) << variant;
-        EXPECT_TRUE(Items(s.setup).empty()) << variant;
-        EXPECT_FALSE(FolderExists(s.Folder(CSIDL_COMMON_STARTMENU, true))) << variant;
+        s.setup.SetupOptions.NoShortcuts = c.noShortcuts;
+        s.setup.SetupOptions.DesktopShortcut = c.desktop;
+        s.setup.StartMenuShortcut = c.startMenu;
+        s.setup.ProgramsShortcut = c.programs;
+        FinishPlan plan;
+        ASSERT_TRUE(s.journal.PlanFinish(&s.setup, &plan));
+        std::vector<int> kinds;
+        for (int i = 0; i < plan.shortcutCount; ++i) {
+            kinds.push_back(plan.shortcuts[i].kind);
+            char folder[MAX_PATH], path[MAX_PATH];
+            ASSERT_TRUE(ShortcutPlace(&s.setup, plan.shortcuts[i].kind, folder, path));
+            EXPECT_STREQ(path, plan.shortcuts[i].file.path);
+            EXPECT_STREQ(folder, plan.shortcuts[i].folder);
+            EXPECT_STREQ("", plan.shortcuts[i].file.keptName);  // none there: made new
+        }
+        EXPECT_EQ(c.planned, kinds);
+        EXPECT_EQ(s.installDir + "\\uninst.exe", std::string(plan.uninstaller.path));
     }
 }
 

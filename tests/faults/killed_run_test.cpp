@@ -258,6 +258,31 @@ TEST_F(KilledRun, EveryKillDuringTheCopyIsTakenBackOnTheNextStart) {
     KillAtEachAndRemove(points);
 }
 
+// A file of the user's made where the copy goes after its plan (under file 60's name, once
+// file 50 is written): the copy keeps it aside under a name announced then; the run killed
+// at file 100, the next start puts it back byte for byte and says all was restored.
+TEST_F(KilledRun, AFileMadeAfterThePlanDuringTheCopyComesBack) {
+    const std::string late = DataPath(60);
+    const char kLateText[] = "apparu après le plan";
+    bool made = false;
+    const KillPoint point{"fichier 100, un fichier apparu au fichier 50",
+                          [&] {
+                              if (!made && FileExists(DataPath(50))) made = WriteWholeFile(late, kLateText);
+                              return FileExists(DataPath(100));
+                          },
+                          &kFileCreations};
+    ASSERT_NO_FATAL_FAILURE(RunAndKill(point));
+    ASSERT_TRUE(made);
+    ASSERT_NO_FATAL_FAILURE(RestartAndQuit(point.name));
+    std::map<std::string, std::string> expected = before;
+    expected[dir + "\\données"] = "<folder>";  // the run's folder, holding the user's file
+    expected[late] = kLateText;
+    EXPECT_EQ(expected, FolderContents(target.Path()));
+    EXPECT_EQ(keyBefore, KeyValues());
+    EXPECT_EQ(shortcutsBefore, Shortcuts());
+    EXPECT_EQ(0, Journals());
+}
+
 TEST_F(KilledRun, EveryKillAfterTheCopyIsTakenBackOnTheNextStart) {
     const std::vector<KillPoint> points = FinishPoints();
     ASSERT_EQ(5u, points.size());

@@ -49,6 +49,47 @@ TEST(Reinstall, TheSameApplicationWithFewerFilesThenOneRemovalLeavesNothing) {
     RemoveUninstallKey(kAppName);
 }
 
+// Installing again over files the user marked read-only, hidden, or both: each is kept aside
+// while the run lasts, and goes with the run's success like any other kept file.
+TEST(Reinstall, ReplacedReadOnlyAndHiddenFilesLeaveNoKeptCopyOnceItSucceeds) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    TempFolder first, second, target;
+    const std::string dir = target / "Appli";
+    const struct Marked {
+        const char* name;
+        DWORD attributes;
+    } marked[] = {{"lisezmoi.txt", FILE_ATTRIBUTE_READONLY},
+                  {"guide.txt", FILE_ATTRIBUTE_HIDDEN},
+                  {"notes.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}};
+    PackedApp app{kAppName, kDisplayName, target.Path(), "Appli", "", true, {{"programme.exe", ""}}};
+    std::vector<std::string> firstBytes{PatternBytes(3000, 1)};
+    std::vector<std::string> secondBytes{PatternBytes(3000, 2)};
+    for (const Marked& file : marked) {
+        app.files.push_back({file.name, ""});
+        firstBytes.push_back(std::string("1.0 : ") + file.name);
+        secondBytes.push_back(std::string("2.0 : ") + file.name);
+    }
+    ASSERT_EQ("", InstallThroughWizard(first, app, firstBytes, dir));
+    for (const Marked& file : marked)
+        ASSERT_TRUE(SetFileAttributesA((dir + "\\" + file.name).c_str(), file.attributes)) << file.name;
+
+    app.displayName = "Deux Fois 2.0";
+    ASSERT_EQ("", InstallThroughWizard(second, app, secondBytes, dir));
+    for (size_t i = 0; i < sizeof marked / sizeof marked[0]; ++i) {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(dir + "\\" + marked[i].name, &bytes)) << marked[i].name;
+        EXPECT_EQ(secondBytes[i + 1], bytes) << marked[i].name;
+    }
+    for (const std::string& name : FolderEntries(dir)) EXPECT_NE(0u, name.find("~k")) << name << " is left";
+    EXPECT_TRUE(JournalsOf(kAppName).paths.empty());
+
+    UninstallRun removal = RunUninstaller(dir + "\\uninst.exe");
+    EXPECT_EQ(ExpectedBoxes("Deux Fois 2.0"), removal.boxes);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(dir); }, 60000));
+    EXPECT_TRUE(WaitForNoSelfDeleteBatch());
+    RemoveUninstallKey(kAppName);
+}
+
 // Another application's uninst.exe, or an uninst.exe without a readable log: refused on
 // "Installer" before the copy, with the reason; the folder is left exactly as it was.
 TEST(Reinstall, AnotherApplicationsFolderIsRefusedBeforeCopying) {

@@ -6,17 +6,20 @@
 #include <new>
 
 #include "model/setup_object.h"
+#include "pages/page_ending.h"
 #include "pages/page_intro.h"
 #include "wizard/wizard.h"
 
 namespace {
-// Armed: the page allocation that is to fail, counted among allocations of a page's size.
+// Armed: the page allocation that is to fail, counted among allocations of a page's size
+// (the summary page, which holds the run's journal, has a size of its own).
 int failAtPage = -1;
 }  // namespace
 
 // Page objects are allocated with plain new, checked for null (-fcheck-new) as in setup.exe.
 void* operator new(std::size_t size) {
-    if (size == sizeof(CPageIntro) && failAtPage >= 0 && failAtPage-- == 0) return nullptr;
+    const bool page = size == sizeof(CPageIntro) || size == sizeof(CPageEnding);
+    if (page && failAtPage >= 0 && failAtPage-- == 0) return nullptr;
     void* memory = std::malloc(size ? size : 1);
     if (!memory) throw std::bad_alloc();
     return memory;
