@@ -122,6 +122,7 @@ TEST_F(UninstallerRun, YesRemovesEverythingLoggedThenItselfAndItsFolder) {
         {installDir, 1},          {In("app.exe"), 0},        {In("lisezmoi.txt"), 0},
         {In("data"), 1},          {In("data\\c.dat"), 0},    {In("absent.txt"), 0},
         {group, 1},               {group + "\\App.lnk", 0},  {In("app.exe"), 0},
+        {In("data\\vide"), 1},
     };
     HWND success = RunToSuccess(ComposeLog(appName, display, rows));
     ASSERT_TRUE(success);
@@ -152,7 +153,7 @@ TEST_F(UninstallerRun, AFileTheUserAddedKeepsItsFoldersAndTheUninstallerGoesAlon
 
     EXPECT_TRUE(FileExists(In("docs\\mes notes.txt")));
     EXPECT_FALSE(FileExists(In("docs\\guide.txt")));
-    EXPECT_FALSE(FolderExists(In("docs\\vide")));
+    EXPECT_TRUE(FolderExists(In("docs\\vide")));  // never logged: the user's, even empty
     EXPECT_FALSE(FolderExists(In("data")));
     EXPECT_FALSE(FileExists(In("app.exe")));
     EXPECT_TRUE(FolderExists(installDir));  // result 1: the folder is kept
