@@ -173,7 +173,9 @@ TEST_F(RemovalThroughLinks, ItemsReachedThroughALinkAreLeftAndNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeEntries(installDir, {"app.exe"});
-        if (!c.link.empty()) ASSERT_TRUE(Link(c.target, c.link));
+        if (!c.link.empty()) {
+            ASSERT_TRUE(Link(c.target, c.link));
+        }
         std::string text;
         HWND box = RunToFinalBox(c.rows, &text);
         ASSERT_TRUE(box);

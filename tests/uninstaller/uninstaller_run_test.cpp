@@ -271,15 +271,16 @@ TEST_F(UninstallerRun, TheSelfRemovalRunsNothingAUserPlaced) {
     EXPECT_TRUE(FileExists(userTemp + "\\ping.bat"));
 }
 
-// The batch file lies alone in a folder of its own that only SYSTEM and the administrators
-// can write, started by its bare name from that folder by the system folder's interpreter;
-// the folder goes with it.
+// The uninstaller's copy that finishes the removal, then its batch file, lie alone in a
+// folder of their own that only SYSTEM and the administrators can write (while the file is
+// held, the copy waits there); the batch file is started by its bare name from that folder
+// by the system folder's interpreter, and the folder goes with it.
 TEST_F(UninstallerRun, TheBatchFileLiesAloneInAFolderOnlyAdministratorsCanWrite) {
     MakeEntries(installDir, {"app.exe"});
     HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
     ASSERT_TRUE(success);
-    // The uninstaller's file held open here: the batch file keeps trying (about ten
-    // seconds) while its folder is looked at.
+    // The uninstaller's file held open here: its copy keeps trying (about ten seconds)
+    // while its folder is looked at.
     HANDLE held = HoldOpen(exe);
     PressDialogButton(success, IDOK);
     ASSERT_TRUE(run->WaitForExit(kLongWait));
