@@ -77,14 +77,19 @@ void AppendItemsAside(char* text, size_t size) {
     FormatText(text + length, size - length, "\n\n%s", paragraph);
 }
 
+void ReportSuccess() {
+    char text[260];
+    FormatText(text, sizeof text, kSuccessFormat, g_uninstall.DisplayName);
+    MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
+}
+
 // Success only when nothing was set aside: otherwise the user learns what stayed and why.
 void ReportDone() {
+    if (!g_uninstall.ItemsAside) return ReportSuccess();
     char text[2 * kPathSize + 768];
-    FormatText(text, sizeof text, g_uninstall.ItemsAside ? kDoneExceptFormat : kSuccessFormat,
-               g_uninstall.DisplayName);
+    FormatText(text, sizeof text, kDoneExceptFormat, g_uninstall.DisplayName);
     AppendItemsAside(text, sizeof text);
-    MessageBoxA(nullptr, text, g_uninstallTitle,
-                MB_OK | (g_uninstall.ItemsAside ? MB_ICONWARNING : MB_ICONINFORMATION));
+    MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
 }
 
 // The removal stopped short of its end: the user learns what is left and how to finish.
