@@ -20,7 +20,7 @@ const char kFilesLeftFormat[] =
 const char kDoneExceptFormat[] = "%s a été désinstallé de votre ordinateur, à l'exception de ce qui suit.";
 const char kItemsAsideFormat[] =
     "L'élément %s a été laissé en place : un lien (jonction ou lien symbolique) se trouve à sa "
-    "place ou sur son chemin, ou ce chemin n'est pas celui d'une installation.\n"
+    "place ou sur son chemin.\n"
     "Eléments laissés en place : %lu.\n\n"
     "Vérifiez ce que ces éléments désignent avant de les supprimer vous-même.";
 

@@ -17,7 +17,6 @@
 #include "text.h"
 #include "uninstall.h"
 #include "uninstall_key.h"
-#include "uninstall_log.h"
 #include "unique_names.h"
 #include "utilities.h"
 
@@ -131,7 +130,7 @@ void RemoveLoggedFiles(const CUninstall& uninstall, HWND list, ItemsLeft* refuse
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
         if (item.isFolder) continue;
-        CheckedOutcome outcome = IsPlainLogPath(item.path) ? DeleteLoggedItem(item.path, false) : CheckedChanged;
+        CheckedOutcome outcome = DeleteLoggedItem(item.path, false);
         if (outcome == CheckedAbsent) continue;
         if (outcome == CheckedChanged) aside->Add(item.path);
         if (outcome == CheckedFailed) refused->Add(item.path);
@@ -159,10 +158,8 @@ void RemoveLoggedFolders(const CUninstall& uninstall, ItemsLeft* aside) {
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node))
         if (node->value.isFolder) folders[count++] = node->value.path;
     std::qsort(folders, count, sizeof *folders, CompareLongestFirst);
-    for (size_t i = 0; i < count; ++i) {
-        bool plain = IsPlainLogPath(folders[i]);
-        if (!plain || DeleteLoggedItem(folders[i], true) == CheckedChanged) aside->Add(folders[i]);
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (DeleteLoggedItem(folders[i], true) == CheckedChanged) aside->Add(folders[i]);
     HeapFree(GetProcessHeap(), 0, folders);
 }
 
@@ -440,7 +437,7 @@ bool ParseFinisherCommand(const char* arguments, FinisherOrders* orders) {
     orders->uninstallerProcess =
         reinterpret_cast<HANDLE>(static_cast<uintptr_t>(ReadLittleEndian32(handleBytes)));
     orders->uninstaller = ReadFileIdentity(bytes);
-    return CopyText(orders->path, sizeof orders->path, p) && IsPlainLogPath(orders->path);
+    return *p && CopyText(orders->path, sizeof orders->path, p);
 }
 
 // Copies the running uninstaller into `folder`, read through a handle that reached it by its
@@ -526,8 +523,7 @@ void RemoveUninstallerFolders(const char* uninstaller) {
     if (!IsLoggedFolder(g_uninstall, folder) || DeleteLoggedItem(folder, true) != CheckedDone) return;
     const char* parents[kMaxParents];
     size_t count = LoggedParentsOf(g_uninstall, folder, parents);
-    for (size_t i = 0; i < count; ++i)
-        if (IsPlainLogPath(parents[i])) DeleteLoggedItem(parents[i], true);
+    for (size_t i = 0; i < count; ++i) DeleteLoggedItem(parents[i], true);
 }
 
 }  // namespace

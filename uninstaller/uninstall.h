@@ -25,8 +25,8 @@ public:
     // Filled by a removal that could not delete every logged file, for the user's message.
     char FirstFileLeft[kPathSize];
     uint32_t FilesLeft;
-    // Items left alone because a link stands in their place or on their path (or their
-    // logged path is not a plain one), for the final message; the removal went on.
+    // Items left alone because a link stands in their place or on their path, for the
+    // final message; the removal went on.
     char FirstItemAside[kPathSize];
     uint32_t ItemsAside;
     // The uninstaller's own file as it started: only that file is copied for its removal.

@@ -17,6 +17,12 @@ FileIdentity Identify(const std::string& path) {
     return identity;
 }
 
+// A folder standing for a protected one, holding guide.txt, and an installation's folder.
+bool MakeVictimAndApp(const std::string& victim, const std::string& app) {
+    return CreateDirectoryA(victim.c_str(), nullptr) && CreateDirectoryA(app.c_str(), nullptr) &&
+           WriteWholeFile(victim + "\\guide.txt", "à la victime");
+}
+
 // What happens to the file between its identity being taken and the act.
 struct Change {
     const char* name;
@@ -113,9 +119,7 @@ TEST(CheckedFiles, IdentityTellsFilesApart) {
 TEST(CheckedFiles, NothingIsReachedThroughALinkOnTheWay) {
     TempFolder folder;
     const std::string victim = folder / "Victime", app = folder / "App";
-    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
-    ASSERT_TRUE(WriteWholeFile(victim + "\\guide.txt", "à la victime"));
+    ASSERT_TRUE(MakeVictimAndApp(victim, app));
     ASSERT_TRUE(MakeUnixLink(victim, app + "\\Documentation"));
     const std::string throughLink = app + "\\Documentation\\guide.txt";
     const FileIdentity victims = Identify(victim + "\\guide.txt");
@@ -159,9 +163,7 @@ TEST(CheckedFiles, TheSamePathWrittenOtherwiseStillReachesItsFile) {
 TEST(CheckedFiles, ALoggedItemGoesOnlyWhenItIsWhatTheLogSays) {
     TempFolder folder;
     const std::string victim = folder / "Victime", app = folder / "App";
-    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
-    ASSERT_TRUE(WriteWholeFile(victim + "\\guide.txt", "à la victime"));
+    ASSERT_TRUE(MakeVictimAndApp(victim, app));
     for (const char* sub : {"\\vide", "\\plein", "\\dossier"})
         ASSERT_TRUE(CreateDirectoryA((app + sub).c_str(), nullptr));
     ASSERT_TRUE(WriteWholeFile(app + "\\plein\\f.txt", "f"));

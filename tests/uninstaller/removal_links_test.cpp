@@ -1,13 +1,12 @@
 // The removal as a user who can change the installation folder would try to turn it: links
 // put in the place of logged items (under Wine a Unix symbolic link stands for the junction
-// any Windows user can make), the folder swapped for a link while the final box is up, an
-// irregular row, a folder of the user's inside a logged one. Victims lie in the Windows
-// folder, as protected folders do, and stay byte for byte as they were.
+// any Windows user can make), the folder swapped for a link while the final box is up, a
+// folder of the user's inside a logged one. Victims lie in the Windows folder, as protected
+// folders do, and stay byte for byte as they were.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +27,7 @@ std::string SuccessFor(const std::string& displayName) {
 std::string DoneExceptFor(const std::string& displayName, const std::string& first, unsigned count) {
     return displayName + " a été désinstallé de votre ordinateur, à l'exception de ce qui suit.\n\n"
            "L'élément " + first + " a été laissé en place : un lien (jonction ou lien symbolique) se trouve "
-           "à sa place ou sur son chemin, ou ce chemin n'est pas celui d'une installation.\n"
+           "à sa place ou sur son chemin.\n"
            "Eléments laissés en place : " + std::to_string(count) +
            ".\n\nVérifiez ce que ces éléments désignent avant de les supprimer vous-même.";
 }
@@ -91,13 +90,6 @@ void RemoveUnixLink(const std::string& link) {
     if (!native.empty()) RunNativeProgram({"rm", "-f", native}, &output);
 }
 
-// "..\" as many times as `path` has names: from it, back to the root of its drive.
-std::string UpToTheRoot(const std::string& path) {
-    std::string up;
-    for (size_t i = 0, count = std::count(path.begin(), path.end(), '\\'); i < count; ++i) up += "..\\";
-    return up;
-}
-
 class RemovalThroughLinks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,11 +140,10 @@ protected:
 };
 
 // A logged sub-folder replaced by a link to a protected folder, a link in a logged file's
-// place, a row that climbs out of the folder with "..": each item is left alone and named,
-// the rest of the removal goes on, and the final box does not speak of success.
+// place: each item is left alone and named, the rest of the removal goes on, and the final
+// box does not speak of success.
 TEST_F(RemovalThroughLinks, ItemsReachedThroughALinkAreLeftAndNamed) {
     VictimFolder victim("VictimeLiens");
-    const std::string climbing = In(UpToTheRoot(installDir) + victim.path.substr(3) + "\\guide.txt");
     struct Case {
         const char* name;
         std::vector<LogRow> rows;
@@ -167,8 +158,6 @@ TEST_F(RemovalThroughLinks, ItemsReachedThroughALinkAreLeftAndNamed) {
         {"a link in a logged file's place",
          {{installDir, 1}, {In("app.exe"), 0}, {In("guide.txt"), 0}},
          In("guide.txt"), victim.path + "\\guide.txt", In("guide.txt"), 1},
-        {"a row climbing out with ..",
-         {{installDir, 1}, {In("app.exe"), 0}, {climbing, 0}}, "", "", climbing, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
