@@ -208,3 +208,19 @@ CheckedOutcome RenameIfUnchanged(const char* path, const FileIdentity& expected,
     // Something took the name meanwhile: left where it is, as anything else found there.
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? CheckedChanged : CheckedFailed;
 }
+
+CheckedOutcome DeleteLoggedItem(const char* path, bool folder) {
+    FileHandle item(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    if (!item.Valid()) {
+        DWORD error = GetLastError();
+        return IsNothingThere(error) ? CheckedAbsent : error == kReachedThroughLink ? CheckedChanged : CheckedFailed;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(item.Get(), &information)) return CheckedFailed;
+    const DWORD attributes = information.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return CheckedChanged;
+    // A folder in a logged file's place, or a file in a logged folder's, is the user's.
+    if (((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) return CheckedAbsent;
+    // A folder that still holds anything refuses the deletion (ERROR_DIR_NOT_EMPTY).
+    return DeleteByHandle(item.Get()) ? CheckedDone : CheckedFailed;
+}

@@ -58,3 +58,11 @@ CheckedOutcome DeleteIfUnchanged(const char* path, const FileIdentity& expected)
 // Renames the file at `path` to `newPath` only while it is still `expected` and nothing
 // is at `newPath`.
 CheckedOutcome RenameIfUnchanged(const char* path, const FileIdentity& expected, const char* newPath);
+
+// Deletes the logged item at `path` when it is what the log says and was reached by its own
+// path: a file (`folder` false) or an empty folder (`folder` true), never a link in its
+// place and never anything reached through one. For a removal, whose log holds paths and
+// not identities. CheckedChanged: a link there or on the way; CheckedAbsent: nothing there,
+// or a folder where a file was logged or the other way round (the user's, left as is);
+// CheckedFailed: refused (held open, access denied, a folder not empty).
+CheckedOutcome DeleteLoggedItem(const char* path, bool folder);

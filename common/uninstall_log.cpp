@@ -61,3 +61,32 @@ bool ParseUninstallLog(const void* data, size_t size, UninstallLogNames* names,
     items->TakeAllFrom(&parsed);
     return true;
 }
+
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// One name of a path, `length` characters from `name`.
+bool IsPlainName(const char* name, size_t length) {
+    if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ') return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 32 || std::strchr("/:*?\"<>|", c)) return false;
+    }
+    return true;  // "." and ".." end in a dot
+}
+
+}  // namespace
+
+bool IsPlainLogPath(const char* path) {
+    if (!path || !IsDriveLetter(path[0]) || path[1] != ':' || path[2] != '\\') return false;
+    const size_t total = std::strlen(path);
+    if (total >= kPathSize || total == 3) return false;  // a root is no item
+    for (const char* name = path + 3;;) {
+        const char* end = std::strchr(name, '\\');
+        const size_t length = end ? static_cast<size_t>(end - name) : std::strlen(name);
+        if (!IsPlainName(name, length)) return false;
+        if (!end) return true;
+        name = end + 1;
+    }
+}

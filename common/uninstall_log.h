@@ -35,3 +35,10 @@ bool WriteUninstallLogTo(const UninstallLogNames& names, const TList<InstalledIt
 // terminator are cut to 259 characters. Never reads past `size`.
 bool ParseUninstallLog(const void* data, size_t size, UninstallLogNames* names,
                        TList<InstalledItem>* items);
+
+// True when `path` is a plain local path as an installation logs it: a drive letter, a
+// colon and a backslash, then names each non-empty, none "." or "..", none ending in a
+// dot or a blank (the system would drop them and name another item), no forward slash,
+// no second colon (a stream), no wildcard or quote. Device, UNC and "\\?\" forms are not
+// plain. A log row that is not is never acted on.
+bool IsPlainLogPath(const char* path);

@@ -29,10 +29,15 @@ const char kInstalledElsewhere[] =
     "%s est déjà installé dans le dossier %s.\nGardez ce dossier pour l'installer à nouveau, "
     "ou désinstallez d'abord l'installation existante.";
 
-// The log embedded in an uninst.exe on disk; false when there is none that parses.
+// The log embedded in an uninst.exe on disk; false when there is none that parses. Mapped
+// with exclusive write access: no other process can open the file for writing while its
+// log is read, so what is parsed is what was checked. Systems before Windows Vista know no
+// such flag (ERROR_INVALID_PARAMETER): there the file is mapped as before.
 bool ReadEmbeddedLog(const char* uninstaller, UninstallLogNames* names,
                      TList<InstalledItem>* items) {
-    HMODULE module = LoadLibraryExA(uninstaller, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = LoadLibraryExA(uninstaller, nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+        module = LoadLibraryExA(uninstaller, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) return false;
     bool read = false;
     {
@@ -113,6 +118,26 @@ int MadeParentRows(const CSetup* setup, const TList<InstalledItem>& items) {
     return 0;
 }
 
+// True when the row's path is a plain local one (see IsPlainLogPath) that the system reads
+// as itself: its full form, made from the text alone (GetFullPathName touches no disk), is
+// the same path. A reserved device name ("C:\App\CON") is not.
+bool IsCanonicalPath(const char* path) {
+    if (!IsPlainLogPath(path)) return false;
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    return length > 0 && length < sizeof full && lstrcmpiA(full, path) == 0;
+}
+
+// Drops the rows whose path is not canonical: compared by text with the application's
+// places, "C:\Jeux\App\..\..\Windows\x.dll" would pass for a file in the folder.
+void KeepCanonicalPaths(TList<InstalledItem>* items) {
+    TList<InstalledItem> kept;
+    for (auto* node = items->First(); node; node = node->next)
+        if (IsCanonicalPath(node->value.path)) kept.Append(&node->value);
+    items->Clear();
+    items->TakeAllFrom(&kept);
+}
+
 // Drops what lies outside the application's own places: a log found on disk is carried
 // forward, so it must not bring anything else into an administrator's later removal. The
 // folders made above the installation folder are carried while they are still there: this
@@ -183,7 +208,10 @@ bool AcceptInstallFolderOwner(CSetup* setup, const RunJournal& journal, HWND own
             lstrcmpiA(names.AppName, setup->SetupStrings.AppName) != 0)
             return RefuseOtherApplication(setup, owner);
         // Only the log of the registered installation is carried, and only its own places.
-        if (registered) KeepOwnPlaces(setup, &items);
+        if (registered) {
+            KeepCanonicalPaths(&items);
+            KeepOwnPlaces(setup, &items);
+        }
         else items.Clear();
     }
     CarryFrom(setup, &items);

@@ -17,6 +17,13 @@ const char kFilesLeftFormat[] =
     "Fichiers restants : %lu.\n\n"
     "Fermez le programme qui utilise ce fichier, puis lancez à nouveau la désinstallation.";
 
+const char kDoneExceptFormat[] = "%s a été désinstallé de votre ordinateur, à l'exception de ce qui suit.";
+const char kItemsAsideFormat[] =
+    "L'élément %s a été laissé en place : un lien (jonction ou lien symbolique) se trouve à sa "
+    "place ou sur son chemin.\n"
+    "Eléments laissés en place : %lu.\n\n"
+    "Vérifiez ce que ces éléments désignent avant de les supprimer vous-même.";
+
 const char kSetupGoing[] =
     "Une installation de %s est en cours. Attendez qu'elle se termine, puis lancez à nouveau la "
     "désinstallation.";
@@ -60,25 +67,47 @@ bool UserConfirms() {
     return MessageBoxA(nullptr, text, g_uninstallTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// Appends, after a blank line, the paragraph on the items set aside; nothing when none was.
+void AppendItemsAside(char* text, size_t size) {
+    if (!g_uninstall.ItemsAside) return;
+    size_t length = lstrlenA(text);
+    char paragraph[kPathSize + 512];
+    FormatText(paragraph, sizeof paragraph, kItemsAsideFormat, g_uninstall.FirstItemAside,
+               static_cast<unsigned long>(g_uninstall.ItemsAside));
+    FormatText(text + length, size - length, "\n\n%s", paragraph);
+}
+
 void ReportSuccess() {
     char text[260];
     FormatText(text, sizeof text, kSuccessFormat, g_uninstall.DisplayName);
     MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONINFORMATION);
 }
 
+// Success only when nothing was set aside: otherwise the user learns what stayed and why.
+void ReportDone() {
+    if (!g_uninstall.ItemsAside) return ReportSuccess();
+    char text[2 * kPathSize + 768];
+    FormatText(text, sizeof text, kDoneExceptFormat, g_uninstall.DisplayName);
+    AppendItemsAside(text, sizeof text);
+    MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
+}
+
 // The removal stopped short of its end: the user learns what is left and how to finish.
 void ReportFilesLeft() {
-    char text[kPathSize + 256];
+    char text[2 * kPathSize + 768];
     FormatText(text, sizeof text, kFilesLeftFormat, g_uninstall.FirstFileLeft,
                static_cast<unsigned long>(g_uninstall.FilesLeft));
+    AppendItemsAside(text, sizeof text);
     MessageBoxA(nullptr, text, g_uninstallTitle, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     RestrictDllSearch();  // before anything can load a DLL from the uninstaller's folder
     g_hInstance = instance;
+    if (RunAsFinisher(arguments)) return 0;
+    RecordOwnFile(&g_uninstall);
     InitCommonControlsAtRunTime();
     LoadUninstallLog(&g_uninstall);
     FormatText(g_uninstallTitle, sizeof g_uninstallTitle, kTitleFormat, g_uninstall.DisplayName);
@@ -92,7 +121,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     // 0: no log, nothing removed. -1: the dialog could not be made, so nothing ran either.
     if (result != RemovalDone && result != RemovalDoneAlone) return 0;
-    ReportSuccess();
+    ReportDone();
     ScheduleSelfDelete(result == RemovalDoneAlone ? 1 : 0);
     return 0;
 }

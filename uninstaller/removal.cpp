@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
+#include "checked_files.h"
 #include "handles.h"
+#include "little_endian.h"
 #include "module_resources.h"
 #include "registered_uninstaller.h"
 #include "resource_names.h"
@@ -63,49 +65,102 @@ private:
     char text[16384];
 };
 
-enum FileOutcome { FileAbsent, FileDeleted, FileKept };
-
-// Deletes a file that exists, resetting its attributes when they refuse the deletion.
-// Deleting first spares two file-system calls per file (the existence test and the
-// attribute reset); what is left on disk is the same either way.
-FileOutcome DeleteExistingFile(const char* path) {
-    if (DeleteFileA(path)) return FileDeleted;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileAbsent;
-    // A folder in the file's place is the user's: not a file, and its attributes stay.
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return FileAbsent;
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);  // read-only, hidden, system
-    return DeleteFileA(path) ? FileDeleted : FileKept;
+// Distinct paths among `paths` (letter case ignored): a log may name a file twice when an
+// installation was attempted twice in one run. Sorts the array.
+unsigned CountDistinctPaths(const char** paths, unsigned count) {
+    if (count == 0) return 0;
+    std::qsort(paths, count, sizeof *paths, ComparePathsIgnoringCase);
+    unsigned distinct = 1;
+    for (unsigned i = 1; i < count; ++i)
+        if (lstrcmpiA(paths[i - 1], paths[i]) != 0) ++distinct;
+    return distinct;
 }
 
-// Deletes every logged file that exists, one line per file in the dialog's list; returns
-// how many deletions failed (0 when every file that was there is gone).
-unsigned RemoveLoggedFiles(const CUninstall& uninstall, HWND list) {
+// The logged items a pass could not delete, kept to be counted once each (a log may name a
+// path twice when an installation was attempted twice in one run) and the first named.
+class ItemsLeft {
+public:
+    explicit ItemsLeft(int capacity)
+        : paths(capacity > 0 ? static_cast<const char**>(
+                                   HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(const char*)))
+                             : nullptr),
+          capacity(capacity > 0 ? static_cast<unsigned>(capacity) : 0), count(0), first(nullptr) {}
+    ~ItemsLeft() {
+        if (paths) HeapFree(GetProcessHeap(), 0, paths);
+    }
+    ItemsLeft(const ItemsLeft&) = delete;
+    ItemsLeft& operator=(const ItemsLeft&) = delete;
+
+    void Add(const char* path) {
+        if (!first) first = path;
+        if (paths && count < capacity) paths[count] = path;
+        ++count;
+    }
+    // Each path once; without memory for the list, a path named twice counts twice: a
+    // count, not a cut.
+    unsigned Distinct() { return paths ? CountDistinctPaths(paths, count) : count; }
+    // Keeps only the paths `keep` accepts (the first is looked for again among them).
+    template <typename Keep>
+    void Filter(Keep keep) {
+        if (!paths) return;
+        unsigned kept = 0;
+        first = nullptr;
+        for (unsigned i = 0; i < count; ++i)
+            if (keep(paths[i])) {
+                if (!first) first = paths[i];
+                paths[kept++] = paths[i];
+            }
+        count = kept;
+    }
+    const char* First() const { return first; }
+
+private:
+    const char** paths;
+    unsigned capacity;
+    unsigned count;
+    const char* first;
+};
+
+// Deletes every logged file that exists, one line per file in the dialog's list. Each goes
+// through a handle opened without following a link (see DeleteLoggedItem): one reached
+// through a link, or a link in its place, is set aside and left alone; one the system
+// refuses (in use) is left for a second run.
+void RemoveLoggedFiles(const CUninstall& uninstall, HWND list, ItemsLeft* refused, ItemsLeft* aside) {
     ListLines lines(list);
-    unsigned failed = 0;
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
-        FileOutcome outcome = item.isFolder ? FileAbsent : DeleteExistingFile(item.path);
-        if (outcome == FileAbsent) continue;
-        if (outcome == FileKept) {  // not in the list of deleted files: it is still there
-            ++failed;
-            continue;
-        }
+        if (item.isFolder) continue;
+        CheckedOutcome outcome = DeleteLoggedItem(item.path, false);
+        if (outcome == CheckedAbsent) continue;
+        if (outcome == CheckedChanged) aside->Add(item.path);
+        if (outcome == CheckedFailed) refused->Add(item.path);
+        if (outcome != CheckedDone) continue;  // not in the list of deleted files: still there
         char line[kPathSize + 2];  // a whole path and CR LF: never cut
         FormatText(line, sizeof line, "%s\r\n", item.path);
         lines.Add(line);
     }
-    return failed;
 }
 
-// Runs after every file is gone, so a folder goes once nothing is left below it.
-void RemoveLoggedFolders(const CUninstall& uninstall) {
-    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
-        const InstalledItem& item = node->value;
-        if (item.isFolder && PathIsDirectoryA(item.path)) RemoveEmptyFolderTree(item.path);
-    }
+int CompareLongestFirst(const void* a, const void* b) {
+    return lstrlenA(*static_cast<const char* const*>(b)) -
+           lstrlenA(*static_cast<const char* const*>(a));
+}
+
+// Runs after every file is gone. Only the logged folders go, innermost first (a folder's
+// path is longer than its parent's), each once empty: a folder the user made inside stays,
+// and with it the folders around it. A link in a logged folder's place is set aside.
+void RemoveLoggedFolders(const CUninstall& uninstall, ItemsLeft* aside) {
+    const int items = uninstall.Items.Count();
+    const char** folders = static_cast<const char**>(
+        items ? HeapAlloc(GetProcessHeap(), 0, items * sizeof(const char*)) : nullptr);
+    if (!folders) return;  // nothing deleted: every folder stays, which loses nothing
+    size_t count = 0;
+    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node))
+        if (node->value.isFolder) folders[count++] = node->value.path;
+    std::qsort(folders, count, sizeof *folders, CompareLongestFirst);
+    for (size_t i = 0; i < count; ++i)
+        if (DeleteLoggedItem(folders[i], true) == CheckedChanged) aside->Add(folders[i]);
+    HeapFree(GetProcessHeap(), 0, folders);
 }
 
 // True when the log has a folder row for `folder`: the installation created it.
@@ -132,11 +187,6 @@ bool IsBelow(const char* path, const char* folder) {
     return lstrcmpiA(head, folder) == 0;
 }
 
-int CompareLongestFirst(const void* a, const void* b) {
-    return lstrlenA(*static_cast<const char* const*>(b)) -
-           lstrlenA(*static_cast<const char* const*>(a));
-}
-
 enum { kMaxParents = 32 };
 
 // The logged folders that hold the uninstaller's folder, innermost first: created with it,
@@ -149,44 +199,6 @@ size_t LoggedParentsOf(const CUninstall& uninstall, const char* folder, const ch
             parents[count++] = node->value.path;
     std::qsort(parents, count, sizeof *parents, CompareLongestFirst);
     return count;
-}
-
-bool IsExistingFile(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Distinct paths among `paths` (letter case ignored): a log may name a file twice when an
-// installation was attempted twice in one run. Sorts the array.
-unsigned CountDistinctPaths(const char** paths, unsigned count) {
-    if (count == 0) return 0;
-    std::qsort(paths, count, sizeof *paths, ComparePathsIgnoringCase);
-    unsigned distinct = 1;
-    for (unsigned i = 1; i < count; ++i)
-        if (lstrcmpiA(paths[i - 1], paths[i]) != 0) ++distinct;
-    return distinct;
-}
-
-// The logged files the passes could not delete: how many (each path once) and the first
-// in log order. 0 when every logged file is gone.
-unsigned FindFilesLeft(const CUninstall& uninstall, char* first) {
-    const int items = uninstall.Items.Count();
-    // Without memory for the list, files named twice are counted twice: a count, not a cut.
-    const char** paths = static_cast<const char**>(
-        items ? HeapAlloc(GetProcessHeap(), 0, items * sizeof(const char*)) : nullptr);
-    unsigned left = 0;
-    first[0] = '\0';
-    for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
-        const InstalledItem& item = node->value;
-        if (item.isFolder || !IsExistingFile(item.path)) continue;
-        if (!first[0]) CopyText(first, kPathSize, item.path);
-        if (paths) paths[left] = item.path;
-        ++left;
-    }
-    if (!paths) return left;
-    unsigned distinct = CountDistinctPaths(paths, left);
-    HeapFree(GetProcessHeap(), 0, paths);
-    return distinct;
 }
 
 // The ANSI path in the OEM code page, in which the command interpreter reads a batch file;
@@ -211,57 +223,46 @@ bool BatchFormOf(const char* path, char* result) {
     return length > 0 && length < sizeof shortForm && ToOemCodePage(shortForm, result, MAX_PATH);
 }
 
-// The batch file's text for this uninstaller; 0 when it cannot be composed. `unreadable`
-// receives the path that has no form the interpreter can read, when that is the reason.
-size_t ComposeBatchFor(const char* batchFolder, const char* batchName, int removeFolder,
-                       char* text, size_t size, char* unreadable) {
+// The batch file's text for the uninstaller's copy running it: it names that copy and its
+// own folder, nothing else; 0 when it cannot be composed. `unreadable` receives the path
+// that has no form the interpreter can read, when that is the reason.
+size_t ComposeBatchFor(const char* batchFolder, const char* batchName, char* text, size_t size,
+                       char* unreadable) {
     unreadable[0] = '\0';
-    char self[MAX_PATH], folder[MAX_PATH], system[MAX_PATH];
+    char self[MAX_PATH], system[MAX_PATH];
     UINT systemLength = GetSystemDirectoryA(system, sizeof system);
     if (!GetProgramPath(self) || systemLength == 0 || systemLength >= sizeof system) return 0;
-    CopyText(folder, sizeof folder, self);
-    PathRemoveFileSpecA(folder);
-
-    char oemSelf[MAX_PATH], oemFolder[MAX_PATH], oemSystem[MAX_PATH], oemBatchFolder[MAX_PATH];
-    const char* paths[] = {self, folder, system, batchFolder};
-    char* forms[] = {oemSelf, oemFolder, oemSystem, oemBatchFolder};
+    char oemSelf[MAX_PATH], oemSystem[MAX_PATH], oemBatchFolder[MAX_PATH];
+    const char* paths[] = {self, system, batchFolder};
+    char* forms[] = {oemSelf, oemSystem, oemBatchFolder};
     for (size_t i = 0; i < sizeof paths / sizeof *paths; ++i) {
         if (!BatchFormOf(paths[i], forms[i])) {
             CopyText(unreadable, MAX_PATH, paths[i]);
             return 0;
         }
     }
-    SelfDeleteBatchPaths batch{oemSelf, removeFolder ? oemFolder : nullptr, oemSystem,
-                               oemBatchFolder, batchName};
-    // The folders around it that the installation made; one without a form the interpreter
-    // can read stays behind, as do all of them when they do not fit the text.
-    const char* logged[kMaxParents];
-    char oemParents[kMaxParents][MAX_PATH];
-    const char* parents[kMaxParents];
-    size_t found = removeFolder ? LoggedParentsOf(g_uninstall, folder, logged) : 0;
-    size_t count = 0;
-    for (size_t i = 0; i < found; ++i)
-        if (BatchFormOf(logged[i], oemParents[count])) parents[count] = oemParents[count], ++count;
-    batch.parents = parents;
-    batch.parentCount = count;
-    size_t length = ComposeSelfDeleteBatch(text, size, batch);
-    if (length == 0 && count > 0) {
-        batch.parentCount = 0;
-        length = ComposeSelfDeleteBatch(text, size, batch);
-    }
-    return length;
+    SelfDeleteBatchPaths batch{oemSelf, nullptr, oemSystem, oemBatchFolder, batchName};
+    return ComposeSelfDeleteBatch(text, size, batch);
 }
 
 }  // namespace
 
 int RemoveInstalledItems(CUninstall* uninstall, HWND dialog) {
     if (uninstall->NotLoaded) return RemovalNotLoaded;
-    unsigned failed = RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES));
-    RemoveLoggedFolders(*uninstall);
+    const int items = uninstall->Items.Count();
+    ItemsLeft refused(items), aside(items);
+    RemoveLoggedFiles(*uninstall, GetDlgItem(dialog, IDC_DELETEDFILES), &refused, &aside);
+    RemoveLoggedFolders(*uninstall, &aside);
+    uninstall->ItemsAside = aside.Distinct();
+    CopyText(uninstall->FirstItemAside, kPathSize, aside.First() ? aside.First() : "");
+    // A file named twice may have gone at its second row: only what is still there is left.
+    FileIdentity present;
+    refused.Filter([&present](const char* path) { return IdentityAt(path, &present); });
     // A file left behind (in use, refused) keeps the key and uninst.exe, so that a second
     // run, once the file is free, can still remove it; without them nothing ever would.
-    // Looked for only after a failed deletion: a sound removal costs no extra call per file.
-    uninstall->FilesLeft = failed ? FindFilesLeft(*uninstall, uninstall->FirstFileLeft) : 0;
+    // An item set aside is not such a file: a second run would find the same link.
+    uninstall->FilesLeft = refused.Distinct();
+    CopyText(uninstall->FirstFileLeft, kPathSize, refused.First() ? refused.First() : "");
     if (uninstall->FilesLeft) return RemovalFilesLeft;
     DeleteUninstallKey(uninstall);
     return UninstallerFolderResult(*uninstall);
@@ -357,20 +358,202 @@ bool WriteBatchFile(const char* path, const char* text, size_t size) {
 
 }  // namespace
 
-void ScheduleSelfDelete(int removeFolder) {
-    char folder[MAX_PATH], batchName[kBatchNameSize];
+namespace {
+
+// The uninstaller's own removal. The installed uninst.exe cannot delete itself while it
+// runs, and a batch file naming it would follow whatever a user puts at its path once it
+// has ended (its folder moved aside and a junction to a system folder put in its place).
+// So it copies itself into the administrators-only folder made for the batch and starts the
+// copy as a finisher: the copy waits for it to end, deletes it through a handle opened
+// without following a link, while it is still the file that ran, then the installation's
+// folders it made once empty, each checked the same way; and last a batch file naming only
+// the copy and that folder deletes them.
+
+const char kFinisherSwitch[] = "/finish ";
+// The finisher waits this long for the uninstaller to end, then goes on (a deletion it
+// refuses leaves the file, nothing else).
+const DWORD kFinisherWaitMs = 5 * 60 * 1000;
+const DWORD kCopyChunk = 64 * 1024;
+
+void ToHex(const unsigned char* bytes, size_t count, char* text) {
+    const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < count; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    text[2 * count] = '\0';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads `count` bytes written by ToHex; advances `text` past them.
+bool FromHex(const char** text, unsigned char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        int high = HexDigit((*text)[2 * i]), low = high < 0 ? -1 : HexDigit((*text)[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    *text += 2 * count;
+    return true;
+}
+
+// What the uninstaller hands its finisher, on the finisher's command line.
+struct FinisherOrders {
+    HANDLE uninstallerProcess;  // inherited, SYNCHRONIZE: signalled when it has ended
+    bool removeFolder;          // its folder (and the logged ones around it) go once empty
+    FileIdentity uninstaller;   // the file that ran
+    char path[MAX_PATH];        // where it ran from
+};
+
+// "/finish <handle> <0|1> <identity> <path>": handle and identity in hexadecimal digits,
+// the path as the rest of the line (it holds no quotation mark).
+bool FormatFinisherCommand(char* line, size_t size, const char* finisher, const FinisherOrders& orders) {
+    unsigned char bytes[kFileIdentityBytes];
+    WriteFileIdentity(bytes, orders.uninstaller);
+    char identity[2 * kFileIdentityBytes + 1];
+    ToHex(bytes, sizeof bytes, identity);
+    uint32_t handleValue = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(orders.uninstallerProcess));
+    unsigned char handleBytes[4];
+    WriteLittleEndian32(handleBytes, handleValue);
+    char handle[9];
+    ToHex(handleBytes, sizeof handleBytes, handle);
+    return FormatPath(line, size, "\"%s\" %s%s %d %s %s", finisher, kFinisherSwitch, handle,
+                      orders.removeFolder ? 1 : 0, identity, orders.path);
+}
+
+bool ParseFinisherCommand(const char* arguments, FinisherOrders* orders) {
+    const int switchLength = lstrlenA(kFinisherSwitch);
+    if (!arguments || StrCmpNA(arguments, kFinisherSwitch, switchLength) != 0) return false;
+    const char* p = arguments + switchLength;
+    unsigned char handleBytes[4], bytes[kFileIdentityBytes];
+    if (!FromHex(&p, handleBytes, sizeof handleBytes) || *p++ != ' ' || (*p != '0' && *p != '1'))
+        return false;
+    orders->removeFolder = *p++ == '1';
+    if (*p++ != ' ' || !FromHex(&p, bytes, sizeof bytes) || *p++ != ' ') return false;
+    orders->uninstallerProcess =
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(ReadLittleEndian32(handleBytes)));
+    orders->uninstaller = ReadFileIdentity(bytes);
+    return *p && CopyText(orders->path, sizeof orders->path, p);
+}
+
+// Copies the running uninstaller into `folder`, read through a handle that reached it by its
+// own path and is still the file that started (`started`): a file put at its path since
+// then, or a link to one, is never copied into the administrators' folder to run there.
+bool CopySelfInto(const char* folder, const FileIdentity& started, char* copy, FileIdentity* copied) {
+    char self[MAX_PATH];
+    if (!GetProgramPath(self) ||
+        !FormatPath(copy, MAX_PATH, "%s\\%s.exe", folder, PathFindFileNameA(folder)))
+        return false;
+    FileHandle source(OpenWithoutFollowing(self, GENERIC_READ | FILE_READ_ATTRIBUTES));
+    if (!source.Valid() || IsLinkHandle(source.Get()) || !ReadIdentity(source.Get(), copied) ||
+        !SameIdentity(*copied, started))
+        return false;
+    FileHandle target(CreateFileA(copy, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    void* buffer = HeapAlloc(GetProcessHeap(), 0, kCopyChunk);
+    bool whole = target.Valid() && buffer;
+    for (DWORD read = 0; whole; ) {
+        whole = ReadFile(source.Get(), buffer, kCopyChunk, &read, nullptr) != FALSE;
+        if (!whole || read == 0) break;
+        whole = WriteWhole(target.Get(), buffer, read);
+    }
+    if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
+    return whole;
+}
+
+// Starts the copy as finisher, handing it a handle to this process to wait on.
+bool StartFinisher(const char* finisher, const char* folder, FinisherOrders* orders) {
+    HANDLE self = GetCurrentProcess();
+    if (!DuplicateHandle(self, self, self, &orders->uninstallerProcess, SYNCHRONIZE, TRUE, 0)) return false;
+    char line[3 * MAX_PATH];
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    bool started = FormatFinisherCommand(line, sizeof line, finisher, *orders) &&
+                   CreateProcessA(finisher, line, nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &info);
+    CloseHandle(orders->uninstallerProcess);
+    if (!started) return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+// The finisher's own end: the batch file, in the finisher's folder, deletes the finisher
+// and that folder once it has ended.
+void ScheduleFinisherRemoval() {
+    char self[MAX_PATH], folder[MAX_PATH], batchName[kBatchNameSize];
     char batchPath[MAX_PATH] = "", unreadable[MAX_PATH] = "";
-    if (!CreateBatchFolder(folder)) return;
+    if (!GetOwnFolder(folder) || !GetProgramPath(self)) return;
     char text[kSelfDeleteBatchSize];
     size_t size = 0;
     bool written = FormatText(batchName, sizeof batchName, "%s.bat", PathFindFileNameA(folder)) &&
                    FormatPath(batchPath, sizeof batchPath, "%s\\%s", folder, batchName) &&
-                   (size = ComposeBatchFor(folder, batchName, removeFolder, text, sizeof text,
-                                           unreadable)) > 0 &&
+                   (size = ComposeBatchFor(folder, batchName, text, sizeof text, unreadable)) > 0 &&
                    WriteBatchFile(batchPath, text, size);
     // Half a script is never run, and one that cannot be started would stay forever.
     if (written && RunBatchFile(folder, batchName)) return;
     DeleteFileA(batchPath);
-    RemoveDirectoryA(folder);
     if (unreadable[0]) ReportSelfDeleteImpossible(unreadable);
+}
+
+// The installed uninstaller, once it has ended: still held for a moment after its end (the
+// system releases its file), so tried again a second apart, a bounded number of times.
+CheckedOutcome DeleteEndedUninstaller(const FinisherOrders& orders) {
+    WaitForSingleObject(orders.uninstallerProcess, kFinisherWaitMs);
+    CloseHandle(orders.uninstallerProcess);
+    CheckedOutcome outcome = CheckedFailed;
+    for (int attempt = 0; attempt < kSelfDeleteAttempts; ++attempt) {
+        if (attempt) Sleep(1000);
+        outcome = DeleteIfUnchanged(orders.path, orders.uninstaller);
+        if (outcome != CheckedFailed) break;
+    }
+    return outcome;
+}
+
+// Its folder, when the installation made it, and the logged folders around it, innermost
+// first: each only while it is a real folder reached by its own path, and empty.
+void RemoveUninstallerFolders(const char* uninstaller) {
+    char folder[MAX_PATH];
+    CopyText(folder, sizeof folder, uninstaller);
+    PathRemoveFileSpecA(folder);
+    if (!IsLoggedFolder(g_uninstall, folder) || DeleteLoggedItem(folder, true) != CheckedDone) return;
+    const char* parents[kMaxParents];
+    size_t count = LoggedParentsOf(g_uninstall, folder, parents);
+    for (size_t i = 0; i < count; ++i) DeleteLoggedItem(parents[i], true);
+}
+
+}  // namespace
+
+void ScheduleSelfDelete(int removeFolder) {
+    // INTEGRATION: the folder's descriptor (kAdministratorsOnly, in CreateBatchFolder) is to
+    // be built by common's protected-descriptor function once both are on one branch.
+    char folder[MAX_PATH], finisher[MAX_PATH] = "";
+    if (!g_uninstall.OwnFileKnown || !CreateBatchFolder(folder)) return;
+    FinisherOrders orders;
+    orders.removeFolder = removeFolder != 0;
+    if (GetProgramPath(orders.path) &&
+        CopySelfInto(folder, g_uninstall.OwnFile, finisher, &orders.uninstaller) &&
+        StartFinisher(finisher, folder, &orders))
+        return;
+    if (finisher[0]) DeleteFileA(finisher);
+    RemoveDirectoryA(folder);
+}
+
+bool RunAsFinisher(const char* arguments) {
+    FinisherOrders orders;
+    if (!ParseFinisherCommand(arguments, &orders)) return false;
+    LoadUninstallLog(&g_uninstall);  // the copy's own log: the same bytes as the uninstaller's
+    if (DeleteEndedUninstaller(orders) == CheckedDone && orders.removeFolder)
+        RemoveUninstallerFolders(orders.path);
+    ScheduleFinisherRemoval();
+    return true;
+}
+
+void RecordOwnFile(CUninstall* uninstall) {
+    char self[MAX_PATH];
+    uninstall->OwnFileKnown = GetProgramPath(self) && IdentityAt(self, &uninstall->OwnFile);
 }

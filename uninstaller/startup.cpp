@@ -11,9 +11,10 @@ HINSTANCE g_hInstance;
 CUninstall g_uninstall;
 char g_uninstallTitle[256];
 
-CUninstall::CUninstall() : NotLoaded(1), FilesLeft(0) {
+CUninstall::CUninstall() : NotLoaded(1), FilesLeft(0), ItemsAside(0), OwnFile(), OwnFileKnown(false) {
     Items.Init();
     FirstFileLeft[0] = '\0';
+    FirstItemAside[0] = '\0';
     CopyText(AppName, sizeof AppName, "MonApplication");
     CopyText(DisplayName, sizeof DisplayName, "MonApplication 1.0");
     ExtraString[0] = '\0';

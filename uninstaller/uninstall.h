@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "file_identity.h"
 #include "list.h"
 #include "records.h"
 #include "uninstall_ids.h"
@@ -24,6 +25,13 @@ public:
     // Filled by a removal that could not delete every logged file, for the user's message.
     char FirstFileLeft[kPathSize];
     uint32_t FilesLeft;
+    // Items left alone because a link stands in their place or on their path, for the
+    // final message; the removal went on.
+    char FirstItemAside[kPathSize];
+    uint32_t ItemsAside;
+    // The uninstaller's own file as it started: only that file is copied for its removal.
+    FileIdentity OwnFile;
+    bool OwnFileKnown;
 };
 
 extern HINSTANCE g_hInstance;
@@ -44,6 +52,11 @@ enum {
 };
 int RemoveInstalledItems(CUninstall* uninstall, HWND dialog);
 int DeleteUninstallKey(const CUninstall* uninstall);
-// Writes and launches the batch file that deletes the uninstaller (and its folder when
-// removeFolder is non-zero) after the process has ended.
+// Records the identity of the uninstaller's own file, at its start.
+void RecordOwnFile(CUninstall* uninstall);
+// Starts the removal of the uninstaller (and of its folder when removeFolder is non-zero)
+// once the process has ended: a copy of it in a folder only administrators can write
+// deletes it, its folders, then itself through a batch file there.
 void ScheduleSelfDelete(int removeFolder);
+// The copy's part, when `arguments` are the finisher's; false (nothing done) otherwise.
+bool RunAsFinisher(const char* arguments);

@@ -17,6 +17,12 @@ FileIdentity Identify(const std::string& path) {
     return identity;
 }
 
+// A folder standing for a protected one, holding guide.txt, and an installation's folder.
+bool MakeVictimAndApp(const std::string& victim, const std::string& app) {
+    return CreateDirectoryA(victim.c_str(), nullptr) && CreateDirectoryA(app.c_str(), nullptr) &&
+           WriteWholeFile(victim + "\\guide.txt", "à la victime");
+}
+
 // What happens to the file between its identity being taken and the act.
 struct Change {
     const char* name;
@@ -113,9 +119,7 @@ TEST(CheckedFiles, IdentityTellsFilesApart) {
 TEST(CheckedFiles, NothingIsReachedThroughALinkOnTheWay) {
     TempFolder folder;
     const std::string victim = folder / "Victime", app = folder / "App";
-    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
-    ASSERT_TRUE(WriteWholeFile(victim + "\\guide.txt", "à la victime"));
+    ASSERT_TRUE(MakeVictimAndApp(victim, app));
     ASSERT_TRUE(MakeUnixLink(victim, app + "\\Documentation"));
     const std::string throughLink = app + "\\Documentation\\guide.txt";
     const FileIdentity victims = Identify(victim + "\\guide.txt");
@@ -152,4 +156,49 @@ TEST(CheckedFiles, TheSamePathWrittenOtherwiseStillReachesItsFile) {
         FileHandle file(OpenWithoutFollowing(form.c_str(), FILE_READ_ATTRIBUTES));
         EXPECT_TRUE(file.Valid()) << GetLastError();
     }
+}
+
+// A removal's delete of a logged item: the item itself, never a link in its place, never
+// through one; a folder only empty; the other kind in its place is the user's.
+TEST(CheckedFiles, ALoggedItemGoesOnlyWhenItIsWhatTheLogSays) {
+    TempFolder folder;
+    const std::string victim = folder / "Victime", app = folder / "App";
+    ASSERT_TRUE(MakeVictimAndApp(victim, app));
+    for (const char* sub : {"\\vide", "\\plein", "\\dossier"})
+        ASSERT_TRUE(CreateDirectoryA((app + sub).c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(app + "\\plein\\f.txt", "f"));
+    ASSERT_TRUE(WriteWholeFile(app + "\\lecture.txt", "r"));
+    ASSERT_TRUE(SetFileAttributesA((app + "\\lecture.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(WriteWholeFile(app + "\\fichier", "x"));
+    ASSERT_TRUE(MakeUnixLink(victim, app + "\\Documentation"));
+    ASSERT_TRUE(MakeUnixLink(victim + "\\guide.txt", app + "\\guide.txt"));
+    struct Case {
+        const char* item;
+        bool folder;
+        CheckedOutcome outcome;
+        bool gone;
+    } cases[] = {
+        {"lecture.txt", false, CheckedDone, true},          // read-only: cleared through the handle
+        {"vide", true, CheckedDone, true},
+        {"plein", true, CheckedFailed, false},              // not empty
+        {"dossier", false, CheckedAbsent, false},           // a folder where a file was logged
+        {"fichier", true, CheckedAbsent, false},            // and the other way round
+        {"absent.txt", false, CheckedAbsent, false},
+        {"Documentation\\guide.txt", false, CheckedChanged, false},  // through a link
+        {"Documentation", true, CheckedChanged, false},    // a link in a folder's place
+        {"guide.txt", false, CheckedChanged, false},        // a link in a file's place
+    };
+    for (const Case& c : cases) {
+        const std::string path = app + "\\" + c.item;
+        EXPECT_EQ(c.outcome, DeleteLoggedItem(path.c_str(), c.folder)) << c.item;
+        if (c.gone) {
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << c.item;
+        }
+    }
+    EXPECT_TRUE(FileExists(app + "\\plein\\f.txt"));
+    EXPECT_TRUE(FolderExists(app + "\\dossier"));
+    EXPECT_TRUE(FileExists(app + "\\fichier"));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(victim + "\\guide.txt", &bytes));
+    EXPECT_EQ("à la victime", bytes);
 }

@@ -125,3 +125,19 @@ TEST(UninstallLog, UnterminatedSlotsAreCutTo259Characters) {
     EXPECT_EQ(std::string(259, 'n'), names.AppName);
     EXPECT_EQ(std::string(259, 'e'), names.ExtraString);
 }
+
+// Only a path as an installation logs it is acted on: no ".." climbing out of a folder, no
+// other spelling of a path the system would read as another item.
+TEST(UninstallLog, OnlyPlainLocalPathsArePlain) {
+    const char* plain[] = {"C:\\Jeux\\App", "c:\\Jeux\\App\\data\\guide.txt", "D:\\A b\\c.d e\\f",
+                           "C:\\Jeux\\App\\.config"};
+    for (const char* path : plain) EXPECT_TRUE(IsPlainLogPath(path)) << path;
+    const std::string tooLong = "C:\\" + std::string(257, 'a');
+    const char* refused[] = {nullptr, "", "C:\\", "C:", "C:Jeux\\App", "\\Jeux\\App",
+                             "C:\\Jeux\\App\\..\\..\\Windows\\x.dll", "C:\\Jeux\\.\\App", "C:\\Jeux\\App\\..",
+                             "C:\\Jeux\\\\App", "C:\\Jeux\\App\\", "C:\\Jeux/App", "C:\\Jeux\\App.",
+                             "C:\\Jeux\\App \\x", "C:\\Jeux\\x.txt:flux", "C:\\Jeux\\*.txt",
+                             "\\\\serveur\\partage\\x", "\\\\?\\C:\\Jeux\\App", "\\\\.\\C:\\Jeux",
+                             "1:\\Jeux", tooLong.c_str()};
+    for (const char* path : refused) EXPECT_FALSE(IsPlainLogPath(path)) << (path ? path : "(null)");
+}

@@ -224,6 +224,39 @@ TEST(OneInstallation, OnlyTheRegisteredLogsOwnPlacesAreCarried) {
     RemoveUninstallKey("Porte_Ouverte");
 }
 
+// A planted row climbing out of the folder with ".." reads, as text, as a file inside it:
+// it is not carried, and the removal after the next installation leaves the file it names
+// in the Windows folder byte for byte.
+TEST(OneInstallation, ARowClimbingOutOfTheFolderIsNotCarried) {
+    ASSERT_TRUE(WaitForNoSelfDeleteBatch());
+    char windows[MAX_PATH] = "";
+    ASSERT_GT(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    const std::string victimFolder = std::string(windows) + "\\VictimeRemonte";
+    const std::string victim = victimFolder + "\\x.dll", bytes = "bibliothèque du système";
+    DeleteTree(victimFolder);
+    ASSERT_TRUE(CreateDirectoryA(victimFolder.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(victim, bytes));
+    TempFolder first, second, target;
+    const std::string dir = target / "Remonte";
+    PackedApp app{"Remonte_Chemin", "Remonte 1.0", target.Path(), "Remonte", "", true, {{"r.exe", ""}}};
+    ASSERT_EQ("", InstallThroughWizard(first, app, {PatternBytes(1000, 14)}, dir));
+    const std::vector<std::string> own = {"D " + dir, "F " + dir + "\\r.exe"};
+    ASSERT_EQ(own, EmbeddedLogItems(dir + "\\uninst.exe"));
+    std::string climbing = dir;  // C:\...\Remonte\..\..\(as many)\Windows\VictimeRemonte\x.dll
+    for (size_t i = 0, names = std::count(dir.begin(), dir.end(), '\\'); i < names; ++i) climbing += "\\..";
+    climbing += victim.substr(2);
+    ASSERT_TRUE(PlantLog(dir + "\\uninst.exe", "Remonte_Chemin", {"D " + dir, "F " + dir + "\\r.exe", "F " + climbing}));
+
+    ASSERT_EQ("", InstallThroughWizard(second, app, {PatternBytes(1000, 15)}, dir));
+    EXPECT_EQ(own, EmbeddedLogItems(dir + "\\uninst.exe"));
+    ASSERT_NO_FATAL_FAILURE(RemoveAll(dir + "\\uninst.exe", "Remonte 1.0"));
+    std::string after;
+    EXPECT_TRUE(ReadWholeFile(victim, &after));
+    EXPECT_EQ(bytes, after);
+    RemoveUninstallKey("Remonte_Chemin");
+    DeleteTree(victimFolder);
+}
+
 // Menus and folders made on the way ("Editeur\Appli", group "…\Gamma") are logged and go;
 // a folder the user had made stays, even empty; a folder in a logged file's place keeps its
 // attributes.

@@ -139,9 +139,10 @@ TEST_F(InstalledApp, TheUsersDocumentsAndFoldersSurviveByteForByte) {
         std::string bytes;
         EXPECT_TRUE(ReadWholeFile(file.first, &bytes) && bytes == file.second) << file.first;
     }
-    // Installed files and the folders left empty go; the user's own folders stay.
-    const std::set<std::string> left = {"données", "données\\mon document.txt", "Mes projets",
-                                        "Mes projets\\plan.txt"};
+    // Installed files and the logged folders left empty go; the user's own folders stay,
+    // an empty one too.
+    const std::set<std::string> left = {"données", "données\\Mes photos", "données\\mon document.txt",
+                                        "Mes projets", "Mes projets\\plan.txt"};
     EXPECT_EQ(left, Tree(installDir));
 }
 

@@ -22,10 +22,15 @@ std::vector<std::string> SelfDeleteBatches() {
     HANDLE search = FindFirstFileA((parent + "ds1?????").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return found;
     do {
-        const std::string batch = parent + data.cFileName + "\\" + data.cFileName + ".bat";
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            GetFileAttributesA(batch.c_str()) != INVALID_FILE_ATTRIBUTES)
-            found.push_back(batch);
+        // The uninstaller's copy that finishes the removal comes first, its batch file after.
+        const std::string stem = parent + data.cFileName + "\\" + data.cFileName;
+        for (const char* extension : {".bat", ".exe"}) {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                GetFileAttributesA((stem + extension).c_str()) != INVALID_FILE_ATTRIBUTES) {
+                found.push_back(stem + extension);
+                break;
+            }
+        }
     } while (FindNextFileA(search, &data));
     FindClose(search);
     return found;

@@ -78,7 +78,7 @@ TEST_F(Removal, FilesFirstInLogOrderOneLineEachThenEmptyFoldersAndTheKey) {
     Fill(&uninstall, appName,
          {{In("App"), 1}, {In("App\\b.dll"), 0}, {In("App\\sub"), 1}, {In("App\\a.exe"), 0},
           {In("App\\absent.txt"), 0}, {In("App\\lisez.txt"), 0}, {In("App\\sub\\c.dat"), 0},
-          {In("App\\b.dll"), 0}});
+          {In("App\\b.dll"), 0}, {In("App\\sub\\vide"), 1}});
     ListHost host;
 
     // This test program's own folder holds many files: the result is 1.

@@ -122,6 +122,7 @@ TEST_F(UninstallerRun, YesRemovesEverythingLoggedThenItselfAndItsFolder) {
         {installDir, 1},          {In("app.exe"), 0},        {In("lisezmoi.txt"), 0},
         {In("data"), 1},          {In("data\\c.dat"), 0},    {In("absent.txt"), 0},
         {group, 1},               {group + "\\App.lnk", 0},  {In("app.exe"), 0},
+        {In("data\\vide"), 1},
     };
     HWND success = RunToSuccess(ComposeLog(appName, display, rows));
     ASSERT_TRUE(success);
@@ -152,7 +153,7 @@ TEST_F(UninstallerRun, AFileTheUserAddedKeepsItsFoldersAndTheUninstallerGoesAlon
 
     EXPECT_TRUE(FileExists(In("docs\\mes notes.txt")));
     EXPECT_FALSE(FileExists(In("docs\\guide.txt")));
-    EXPECT_FALSE(FolderExists(In("docs\\vide")));
+    EXPECT_TRUE(FolderExists(In("docs\\vide")));  // never logged: the user's, even empty
     EXPECT_FALSE(FolderExists(In("data")));
     EXPECT_FALSE(FileExists(In("app.exe")));
     EXPECT_TRUE(FolderExists(installDir));  // result 1: the folder is kept
@@ -270,15 +271,16 @@ TEST_F(UninstallerRun, TheSelfRemovalRunsNothingAUserPlaced) {
     EXPECT_TRUE(FileExists(userTemp + "\\ping.bat"));
 }
 
-// The batch file lies alone in a folder of its own that only SYSTEM and the administrators
-// can write, started by its bare name from that folder by the system folder's interpreter;
-// the folder goes with it.
+// The uninstaller's copy that finishes the removal, then its batch file, lie alone in a
+// folder of their own that only SYSTEM and the administrators can write (while the file is
+// held, the copy waits there); the batch file is started by its bare name from that folder
+// by the system folder's interpreter, and the folder goes with it.
 TEST_F(UninstallerRun, TheBatchFileLiesAloneInAFolderOnlyAdministratorsCanWrite) {
     MakeEntries(installDir, {"app.exe"});
     HWND success = RunToSuccess(ComposeLog(appName, display, {{installDir, 1}, {In("app.exe"), 0}}));
     ASSERT_TRUE(success);
-    // The uninstaller's file held open here: the batch file keeps trying (about ten
-    // seconds) while its folder is looked at.
+    // The uninstaller's file held open here: its copy keeps trying (about ten seconds)
+    // while its folder is looked at.
     HANDLE held = HoldOpen(exe);
     PressDialogButton(success, IDOK);
     ASSERT_TRUE(run->WaitForExit(kLongWait));
