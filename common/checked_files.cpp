@@ -143,6 +143,34 @@ bool ReachedByItsOwnPath(HANDLE file, const char* path) {
            lstrcmpiA(WithoutLongPrefix(final), expected) == 0;
 }
 
+HANDLE CreateNewWithoutFollowing(const char* path, DWORD access) {
+    HANDLE file = CreateFileA(path, access | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path)) {
+        DeleteByHandle(file);  // new and empty: only this handle knows it
+        CloseHandle(file);
+        SetLastError(kReachedThroughLink);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+bool CreateFolderWithoutFollowing(const char* path, SECURITY_ATTRIBUTES* security) {
+    if (!CreateDirectoryA(path, security)) return false;
+    // Opened as made, following what the creation followed, to be taken back from there.
+    FileHandle made(CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!made.Valid()) return false;  // not known to be where it should: not used
+    if (ReachedByItsOwnPath(made.Get(), path)) return true;
+    DeleteByHandle(made.Get());  // only an empty folder goes
+    SetLastError(kReachedThroughLink);
+    return false;
+}
+
+bool DeleteWithoutFollowing(const char* path) {
+    FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    return file.Valid() && DeleteByHandle(file.Get());
+}
+
 bool ReadIdentity(HANDLE file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) return false;

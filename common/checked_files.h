@@ -25,6 +25,23 @@ HANDLE OpenWithoutFollowing(const char* path, DWORD access);
 // tell (before Windows Vista) every handle passes.
 bool ReachedByItsOwnPath(HANDLE file, const char* path);
 
+// Creates a new file at `path` (never opening one that is there, a link included), opened
+// for `access` and DELETE, unshared, and checks that it was made at the path's own place:
+// one made through a link on the way is deleted again through the handle, and the
+// creation fails with kReachedThroughLink. INVALID_HANDLE_VALUE and the system's error
+// when it cannot be made.
+HANDLE CreateNewWithoutFollowing(const char* path, DWORD access);
+
+// Creates the folder `path` with `security` (null: the parent's inherited list), and
+// checks the same way that it was made at the path's own place; one made through a link
+// on the way is removed again, and the creation fails with kReachedThroughLink.
+bool CreateFolderWithoutFollowing(const char* path, SECURITY_ATTRIBUTES* security);
+
+// Deletes what is at `path` (a file, or an empty folder) through a handle opened without
+// following, when it was reached by the path itself; false with the system's error
+// (kReachedThroughLink for a link on the way: nothing is deleted then).
+bool DeleteWithoutFollowing(const char* path);
+
 bool ReadIdentity(HANDLE file, FileIdentity* identity);
 // The identity of what is at `path` now; false when nothing is there or it cannot be read.
 bool IdentityAt(const char* path, FileIdentity* identity);

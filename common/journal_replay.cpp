@@ -1,7 +1,7 @@
 // The one undo of an installation journal.
 #include "journal_replay.h"
 
-#include <sddl.h>
+#include <aclapi.h>
 #include <shlwapi.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "checked_files.h"
 #include "file_digest.h"
+#include "folder_security.h"
 #include "handles.h"
 #include "install_journal.h"
 #include "text.h"
@@ -18,8 +19,6 @@
 namespace {
 
 const char kJournalFolder[] = "Journaux d'installation";
-// Only SYSTEM and the administrators, inherited by the journals inside.
-const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 const char kLine[] = "\n%s\n    (%s)";
 const char kKeptLine[] = "conservé sous %s";
 const char kMoreLines[] = "\n…";
@@ -351,20 +350,23 @@ ReplayOutcome ReplayFile(HANDLE file, const char* appName, ReplayReport* report)
     return replay.Run() ? ReplayComplete : ReplayIncomplete;
 }
 
-// The journal's folder, made with a DACL that lets only SYSTEM and the administrators in.
-// Wine does not enforce DACLs on its files; Windows does.
-bool CreateAdministratorsFolder(const char* folder) {
+// The journals' folder may be trusted: it is no link, and only the administrators can
+// change it (a journal is replayed elevated: whoever could write one could have files
+// deleted or moved anywhere). One found otherwise is not used.
+bool IsTrustedJournalFolder(const char* folder) {
+    FileHandle opened(OpenWithoutFollowing(folder, READ_CONTROL | FILE_READ_ATTRIBUTES));
+    if (!opened.Valid()) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // nothing there yet
+    }
+    if (IsLinkHandle(opened.Get())) return false;
+    if (!SystemKeepsDescriptors()) return true;  // nothing true to read: see folder_security.h
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        return false;
-    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
-    BOOL made = CreateDirectoryA(folder, &security);
-    DWORD error = GetLastError();
-    LocalFree(descriptor);
-    if (made || error == ERROR_ALREADY_EXISTS) return true;
-    SetLastError(error);
-    return false;
+    bool trusted = GetSecurityInfo(opened.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+                   OnlyAdministratorsCanChange(descriptor);
+    if (descriptor) LocalFree(descriptor);
+    return trusted;
 }
 
 // AppName as the registry compares it, without regard to case, in a fixed-width name.
@@ -383,15 +385,21 @@ bool JournalPathFor(const char* appName, char* path, bool create) {
     // The system's own Windows folder, also on a terminal server, where GetWindowsDirectory
     // may give a folder of the user's.
     UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
+    unsigned long long digest = AppNameDigest(appName);
     if (length == 0 || length >= sizeof windows || !appName[0] ||
-        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder)) {
+        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder) ||
+        !FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder, static_cast<unsigned long>(digest >> 32),
+                    static_cast<unsigned long>(digest))) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (create && !CreateAdministratorsFolder(folder)) return false;
-    unsigned long long digest = AppNameDigest(appName);
-    return FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder,
-                      static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
+    if (create && !CreateFolderWithAccess(folder, AdministratorsOnlyAccess) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    if (!IsTrustedJournalFolder(folder)) {
+        SetLastError(kUntrustedJournalFolder);
+        return false;
+    }
+    return true;
 }
 
 // Attributes change no identity: neither the file index, the size nor the last write.

@@ -60,9 +60,8 @@ bool KeepReplacedFile(CProgressDialog* self, const char* path, size_t index) {
 }
 
 HANDLE CreateNewFile(const char* path) {
-    // Its identity is read through this handle.
-    return CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    // Its identity is read through this handle; one made through a link is taken back.
+    return CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
 }
 
 // Creates the entry's file new, never opening what is there: a file the plan found, or
@@ -76,8 +75,8 @@ HANDLE OpenEntryFile(CProgressDialog* self, const char* path, size_t index) {
     }
     if (file != INVALID_HANDLE_VALUE && !JournalMaking(self->setup, path, file)) {
         DWORD error = GetLastError();
+        DeleteByHandle(file);  // created new just now, and not yet recorded
         CloseHandle(file);
-        DeleteFileA(path);  // created new just now, and not yet recorded
         SetLastError(error);
         file = INVALID_HANDLE_VALUE;
     }
@@ -101,7 +100,10 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     CopyText(path, sizeof path, setup->SetupStrings.InstallDir);
     bool fits = !folder[0] || AppendPath(path, folder);
     if (fits && folder[0] && lstrcmpiA(path, madeFolder) != 0) {
-        CreateRecordedFolder(setup, path);
+        if (!CreateRecordedFolder(setup, path) && GetLastError() == kReachedThroughLink) {
+            self->failure.Note(path, kReachedThroughLink, false);
+            return false;
+        }
         CopyText(madeFolder, MAX_PATH, path);
     }
     if (!fits || !AppendPath(path, name)) {
@@ -181,7 +183,11 @@ void CopyPayload(CProgressDialog* self) {
         return;
     }
     if (!self->running) return;  // cancelled before the first file: nothing is made
-    CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir);
+    if (!CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir) &&
+        GetLastError() == kReachedThroughLink) {
+        self->failure.Note(self->setup->SetupStrings.InstallDir, kReachedThroughLink, false);
+        return;
+    }
     bool complete = CopyEntries(self, payload.bytes, payload.size, check);
     // Cancel may clear the flag at any moment: one exchange decides who came first.
     if (self->running.exchange(0) && complete) self->result = 1;

@@ -102,8 +102,8 @@ void DescribeEntry(const CSetup* setup, HKEY key, const char* uninstaller) {
 // the thread's last error for the caller's message. Always 0.
 int DiscardCutFile(FileHandle* file, char* path) {
     DWORD error = GetLastError();
+    DeleteByHandle(file->Get());
     file->Reset();
-    DeleteFileA(path);
     path[0] = '\0';
     SetLastError(error ? error : ERROR_WRITE_FAULT);
     return 0;
@@ -115,8 +115,7 @@ int DiscardCutFile(FileHandle* file, char* path) {
 HANDLE CreateStagedFile(const CSetup* setup, char* stagedPath) {
     const char* planned = PlannedStagedUninstaller();
     FileHandle file(planned[0] && CopyText(stagedPath, MAX_PATH, planned)
-                        ? CreateFileA(stagedPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr)
+                        ? CreateNewWithoutFollowing(stagedPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES)
                         : CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath));
     if (!file.Valid()) return INVALID_HANDLE_VALUE;
     if (!JournalMaking(setup, stagedPath, file.Get())) {
@@ -151,7 +150,8 @@ int DeployUninstaller(CSetup* setup, char* stagedPath) {
         SetLastError(image.error ? image.error : ERROR_RESOURCE_NOT_FOUND);
         return 0;
     }
-    CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
+    if (!CreateRecordedFolder(setup, setup->SetupStrings.InstallDir) && GetLastError() == kReachedThroughLink)
+        return 0;
     FileHandle file(CreateStagedFile(setup, stagedPath));
     if (!file.Valid()) {
         stagedPath[0] = '\0';
@@ -174,13 +174,13 @@ int PlaceUninstaller(CSetup* setup, const char* stagedPath) {
     bool earlier = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (earlier && !KeepAside(setup, path, PlannedKeptName(path))) {
         DWORD error = GetLastError();
-        DeleteFileA(stagedPath);
+        DeleteWithoutFollowing(stagedPath);
         SetLastError(error);
         return 0;
     }
     if (!MoveStagedInPlace(setup, stagedPath, path)) {
         DWORD error = GetLastError();
-        DeleteFileA(stagedPath);
+        DeleteWithoutFollowing(stagedPath);
         SetLastError(error);
         return 0;
     }
