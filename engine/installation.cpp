@@ -38,12 +38,16 @@ const char kThroughLink[] =
     "Ce chemin passe par un lien (jonction, point de montage ou lien symbolique) qui mène "
     "ailleurs : le programme d'installation n'écrit rien à travers un lien, et n'a rien "
     "écrit à cet endroit.";
+const char kUntrustedFolder[] =
+    "Le dossier de ce journal n'est pas réservé aux administrateurs : c'est un lien, ou d'autres "
+    "utilisateurs peuvent le modifier. Le programme d'installation ne s'en sert pas. Un "
+    "administrateur doit le supprimer ; il sera recréé à la prochaine installation.";
 const char kJournalFailed[] = "On ne peut pas écrire le journal de l'installation :\n%s";
 
 // The system's own wording of an error code, without its line end.
 void DescribeError(DWORD error, char* text, DWORD size) {
-    if (error == kReachedThroughLink) {
-        CopyText(text, size, kThroughLink);
+    if (error == kReachedThroughLink || error == kUntrustedJournalFolder) {
+        CopyText(text, size, error == kReachedThroughLink ? kThroughLink : kUntrustedFolder);
         return;
     }
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
