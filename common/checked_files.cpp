@@ -55,10 +55,7 @@ bool ClearReadOnly(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) return false;
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
-    BasicInfo basic = {};
-    basic.fileAttributes = information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-    if (!basic.fileAttributes) basic.fileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
+    return SetAttributesByHandle(file, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 // GetFinalPathNameByHandleA (kernel32, Windows Vista and later), looked up as above.
@@ -201,6 +198,12 @@ bool IsLinkHandle(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information;
     return !GetFileInformationByHandle(file, &information) ||
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool SetAttributesByHandle(HANDLE file, DWORD attributes) {
+    BasicInfo basic = {};  // times of 0 are left as they are
+    basic.fileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
 }
 
 bool DeleteByHandle(HANDLE file) {

@@ -55,6 +55,10 @@ bool SettleLastWrite(HANDLE file);
 // taken for the file or folder a run made.
 bool IsLinkHandle(HANDLE file);
 
+// Sets the attributes of the handle's item (opened with FILE_WRITE_ATTRIBUTES), its times
+// left as they are.
+bool SetAttributesByHandle(HANDLE file, DWORD attributes);
+
 // Deletes the handle's item (opened with DELETE), a read-only one included; it goes when
 // the last handle to it closes.
 bool DeleteByHandle(HANDLE file);

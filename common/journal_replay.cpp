@@ -406,18 +406,23 @@ bool JournalPathFor(const char* appName, char* path, bool create) {
 // Wine keeps both in the file's extended attributes.
 const DWORD kKeptMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+void MarkKept(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(file, &information) && !(information.dwFileAttributes & kKeptMark))
+        SetAttributesByHandle(file, information.dwFileAttributes | kKeptMark);
+}
+
 void MarkKept(const char* keptPath) {
-    DWORD attributes = GetFileAttributesA(keptPath);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kKeptMark))
-        SetFileAttributesA(keptPath, attributes | kKeptMark);
+    FileHandle file(OpenWithoutFollowing(keptPath, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    if (file.Valid()) MarkKept(file.Get());
 }
 
 void UnmarkKept(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptMark) == kKeptMark) {
-        DWORD plain = attributes & ~kKeptMark;
-        SetFileAttributesA(path, plain ? plain : FILE_ATTRIBUTE_NORMAL);
-    }
+    FileHandle file(OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file.Valid() && GetFileInformationByHandle(file.Get(), &information) &&
+        (information.dwFileAttributes & kKeptMark) == kKeptMark)
+        SetAttributesByHandle(file.Get(), information.dwFileAttributes & ~kKeptMark);
 }
 
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {

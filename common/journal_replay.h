@@ -33,6 +33,8 @@ bool KeptPathOf(const char* path, const char* keptName, char* keptPath);
 // marked hidden and system (as the shell's own files are, which it hides even when hidden
 // files are shown). A file that already carries either attribute keeps its own; the mark
 // comes off when the file is put back (so a file that was both comes back without them).
+// Both act through a handle opened without following (common/checked_files.h).
+void MarkKept(HANDLE file);
 void MarkKept(const char* keptPath);
 void UnmarkKept(const char* path);
 

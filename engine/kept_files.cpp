@@ -37,12 +37,12 @@ bool KeepAside(CSetup* setup, const char* path, const char* plannedName) {
     if (plannedName ? !CopyText(keptName, sizeof keptName, plannedName) : !AnnounceKeptName(setup, path, keptName))
         return plannedName ? FailWith(ERROR_FILENAME_EXCED_RANGE) : false;
     if (!KeptPathOf(path, keptName, keptPath)) return FailWith(ERROR_FILENAME_EXCED_RANGE);
-    FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES));
+    FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
     FileIdentity identity;
     if (!file.Valid() || !ReadIdentity(file.Get(), &identity)) return false;
     // Recorded before the rename: the undo finds the kept file by this identity.
     if (!JournalKeptAside(setup, path, keptName, identity) || !RenameByHandle(file.Get(), keptPath)) return false;
     RecordKept(setup, path, keptName);
-    MarkKept(keptPath);
+    MarkKept(file.Get());
     return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "faults_support.h"
+#include "message_box_watcher.h"
 #include "native_process.h"
 
 namespace {
@@ -212,33 +213,47 @@ TEST(Links, AnUndoReachesNothingThroughALink) {
 
 // Reproduction: the journals' folder replaced by a link to a folder a user chose. The
 // setup refuses to write its journal there, and so to install, with a message naming it.
-TEST(Links, AJournalFolderThatIsALinkIsRefused) {
-    const std::string journals = WindowsFolder() + "\\Journaux d'installation";
-    const std::string aside = journals + ".mis de côté";
-    const bool existed = FolderExists(journals);
-    if (existed) ASSERT_TRUE(MoveFileA(journals.c_str(), aside.c_str()));
-    {
-        OwnFolder victim(WindowsFolder() + "\\Victime7", {{"note.txt", "à personne"}});
-        PlantedLink link(victim.path, journals);
-        ASSERT_TRUE(link.planted);
-        const auto before = victim.Contents();
-        TempFolder folder, target;
-        const std::string installDir = target / "App7";
-        PackedApp app{"Liens_Journal", "Liens Journal 1.0", target.Path(), "App7", "", true,
-                      {{"programme.exe", ""}}};
-        ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(3000, 9)}).empty());
-        SetupProcess process(folder / "setup.exe");
-        WizardDriver wizard;
-        ASSERT_TRUE(wizard.Attach("Installation : Liens_Journal", process.Id()));
-        ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
-        std::string text;
-        ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
-        EXPECT_TRUE(StartsWith(text, kJournalFailed + journals + "\\")) << text;
-        EXPECT_NE(std::string::npos, text.find(std::string(".jnl\n\n") + kUntrustedFolder)) << text;
-        ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
-        EXPECT_EQ(before, victim.Contents());
-        EXPECT_FALSE(FolderExists(installDir));
-        EXPECT_FALSE(UninstallKeyExists("Liens_Journal"));
+// The journals' folder moved aside for one test, and back at its end whatever happened.
+class JournalsMovedAside {
+public:
+    JournalsMovedAside() : existed(FolderExists(journals)) {
+        if (existed) moved = MoveFileA(journals.c_str(), aside.c_str()) != FALSE;
     }
-    if (existed) EXPECT_TRUE(MoveFileA(aside.c_str(), journals.c_str()));
+    ~JournalsMovedAside() {
+        if (moved) MoveFileA(aside.c_str(), journals.c_str());
+    }
+    JournalsMovedAside(const JournalsMovedAside&) = delete;
+    JournalsMovedAside& operator=(const JournalsMovedAside&) = delete;
+    bool Ready() const { return !existed || moved; }
+    const std::string journals = WindowsFolder() + "\\Journaux d'installation";
+
+private:
+    const std::string aside = journals + ".mis de côté";
+    bool existed;
+    bool moved = false;
+};
+
+TEST(Links, AJournalFolderThatIsALinkIsRefused) {
+    JournalsMovedAside journals;
+    ASSERT_TRUE(journals.Ready());
+    OwnFolder victim(WindowsFolder() + "\\Victime7", {{"note.txt", "à personne"}});
+    PlantedLink link(victim.path, journals.journals);
+    ASSERT_TRUE(link.planted);
+    const auto before = victim.Contents();
+    TempFolder folder, target;
+    const std::string installDir = target / "App7";
+    PackedApp app{"Liens_Journal", "Liens Journal 1.0", target.Path(), "App7", "", true, {{"programme.exe", ""}}};
+    ASSERT_FALSE(PackWithFiles(folder, app, {PatternBytes(3000, 9)}).empty());
+    SetupProcess process(folder / "setup.exe");
+    WizardDriver wizard;
+    ASSERT_TRUE(wizard.Attach("Installation : Liens_Journal", process.Id()));
+    ASSERT_NO_FATAL_FAILURE(DriveToInstall(wizard, installDir));
+    std::string text;
+    ASSERT_TRUE(wizard.AnswerMessageBox(IDOK, &text, 120000));
+    EXPECT_TRUE(StartsWith(text, kJournalFailed + journals.journals + "\\")) << text;
+    EXPECT_NE(std::string::npos, text.find(std::string(".jnl\n\n") + kUntrustedFolder)) << text;
+    ASSERT_NO_FATAL_FAILURE(QuitAfterFailure(wizard, &process));
+    EXPECT_EQ(before, victim.Contents());
+    EXPECT_FALSE(FolderExists(installDir));
+    EXPECT_FALSE(UninstallKeyExists("Liens_Journal"));
 }
