@@ -190,6 +190,7 @@ TEST(Links, AnUndoReachesNothingThroughALink) {
             ASSERT_NE(nullptr, box);
             text = MessageBoxText(box);
             PressDialogButton(box, IDOK);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));  // the box bears the wizard's title
             WizardDriver again;
             ASSERT_TRUE(again.Attach("Installation : Liens_Annulation", next.Id()));
             ASSERT_TRUE(again.WaitForPage(kWelcome));
