@@ -168,6 +168,19 @@ bool DeleteWithoutFollowing(const char* path) {
     return file.Valid() && DeleteByHandle(file.Get());
 }
 
+bool RemoveEmptyFolderWithoutFollowing(const char* path) {
+    FileHandle folder(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!folder.Valid() || !GetFileInformationByHandle(folder.Get(), &information)) return false;
+    // A read-only folder is not removed (as RemoveDirectory refuses it): its mark stays.
+    const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if ((information.dwFileAttributes & kinds) != FILE_ATTRIBUTE_DIRECTORY) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return DeleteByHandle(folder.Get());  // refused for a folder that holds anything
+}
+
 bool ReadIdentity(HANDLE file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) return false;

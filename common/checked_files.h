@@ -55,6 +55,10 @@ bool SettleLastWrite(HANDLE file);
 // taken for the file or folder a run made.
 bool IsLinkHandle(HANDLE file);
 
+// Removes the folder at `path` when it is empty, through a handle opened without
+// following: never a link, a file, or a folder reached through a link on the way.
+bool RemoveEmptyFolderWithoutFollowing(const char* path);
+
 // Sets the attributes of the handle's item (opened with FILE_WRITE_ATTRIBUTES), its times
 // left as they are.
 bool SetAttributesByHandle(HANDLE file, DWORD attributes);

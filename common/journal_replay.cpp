@@ -306,7 +306,9 @@ private:
             case JournalMakingFile:
             case JournalMadeFile: DeleteMade(record); break;
             case JournalKeptAs: PutKeptBack(record); break;
-            case JournalNewFolder: if (Text(record, path)) RemoveDirectoryA(path); break;  // only an empty one
+            case JournalNewFolder:  // only an empty one, never through a link
+                if (Text(record, path)) RemoveEmptyFolderWithoutFollowing(path);
+                break;
             case JournalKeyAbsent: DeleteKey(record); break;
             case JournalKeyPresent: RestoreKey(node); break;
             default: break;
