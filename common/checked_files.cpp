@@ -55,10 +55,7 @@ bool ClearReadOnly(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) return false;
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
-    BasicInfo basic = {};
-    basic.fileAttributes = information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-    if (!basic.fileAttributes) basic.fileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
+    return SetAttributesByHandle(file, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 // GetFinalPathNameByHandleA (kernel32, Windows Vista and later), looked up as above.
@@ -143,6 +140,47 @@ bool ReachedByItsOwnPath(HANDLE file, const char* path) {
            lstrcmpiA(WithoutLongPrefix(final), expected) == 0;
 }
 
+HANDLE CreateNewWithoutFollowing(const char* path, DWORD access) {
+    HANDLE file = CreateFileA(path, access | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path)) {
+        DeleteByHandle(file);  // new and empty: only this handle knows it
+        CloseHandle(file);
+        SetLastError(kReachedThroughLink);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+bool CreateFolderWithoutFollowing(const char* path, SECURITY_ATTRIBUTES* security) {
+    if (!CreateDirectoryA(path, security)) return false;
+    // Opened as made, following what the creation followed, to be taken back from there.
+    FileHandle made(CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!made.Valid()) return false;  // not known to be where it should: not used
+    if (ReachedByItsOwnPath(made.Get(), path)) return true;
+    DeleteByHandle(made.Get());  // only an empty folder goes
+    SetLastError(kReachedThroughLink);
+    return false;
+}
+
+bool DeleteWithoutFollowing(const char* path) {
+    FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    return file.Valid() && DeleteByHandle(file.Get());
+}
+
+bool RemoveEmptyFolderWithoutFollowing(const char* path) {
+    FileHandle folder(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!folder.Valid() || !GetFileInformationByHandle(folder.Get(), &information)) return false;
+    // A read-only folder is not removed (as RemoveDirectory refuses it): its mark stays.
+    const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if ((information.dwFileAttributes & kinds) != FILE_ATTRIBUTE_DIRECTORY) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return DeleteByHandle(folder.Get());  // refused for a folder that holds anything
+}
+
 bool ReadIdentity(HANDLE file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) return false;
@@ -173,6 +211,12 @@ bool IsLinkHandle(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information;
     return !GetFileInformationByHandle(file, &information) ||
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool SetAttributesByHandle(HANDLE file, DWORD attributes) {
+    BasicInfo basic = {};  // times of 0 are left as they are
+    basic.fileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
 }
 
 bool DeleteByHandle(HANDLE file) {

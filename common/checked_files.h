@@ -25,6 +25,23 @@ HANDLE OpenWithoutFollowing(const char* path, DWORD access);
 // tell (before Windows Vista) every handle passes.
 bool ReachedByItsOwnPath(HANDLE file, const char* path);
 
+// Creates a new file at `path` (never opening one that is there, a link included), opened
+// for `access` and DELETE, unshared, and checks that it was made at the path's own place:
+// one made through a link on the way is deleted again through the handle, and the
+// creation fails with kReachedThroughLink. INVALID_HANDLE_VALUE and the system's error
+// when it cannot be made.
+HANDLE CreateNewWithoutFollowing(const char* path, DWORD access);
+
+// Creates the folder `path` with `security` (null: the parent's inherited list), and
+// checks the same way that it was made at the path's own place; one made through a link
+// on the way is removed again, and the creation fails with kReachedThroughLink.
+bool CreateFolderWithoutFollowing(const char* path, SECURITY_ATTRIBUTES* security);
+
+// Deletes what is at `path` (a file, or an empty folder) through a handle opened without
+// following, when it was reached by the path itself; false with the system's error
+// (kReachedThroughLink for a link on the way: nothing is deleted then).
+bool DeleteWithoutFollowing(const char* path);
+
 bool ReadIdentity(HANDLE file, FileIdentity* identity);
 // The identity of what is at `path` now; false when nothing is there or it cannot be read.
 bool IdentityAt(const char* path, FileIdentity* identity);
@@ -37,6 +54,14 @@ bool SettleLastWrite(HANDLE file);
 // True when the handle's item is a link of any kind (a reparse point), which is never
 // taken for the file or folder a run made.
 bool IsLinkHandle(HANDLE file);
+
+// Removes the folder at `path` when it is empty, through a handle opened without
+// following: never a link, a file, or a folder reached through a link on the way.
+bool RemoveEmptyFolderWithoutFollowing(const char* path);
+
+// Sets the attributes of the handle's item (opened with FILE_WRITE_ATTRIBUTES), its times
+// left as they are.
+bool SetAttributesByHandle(HANDLE file, DWORD attributes);
 
 // Deletes the handle's item (opened with DELETE), a read-only one included; it goes when
 // the last handle to it closes.

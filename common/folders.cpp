@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include "checked_files.h"
+#include "folder_security.h"
 #include "handles.h"
 #include "text.h"
 
@@ -38,6 +40,58 @@ void GetParentPath(const char* source, char* result) {
     if (position >= 0) result[position] = '\0';
 }
 
+bool CreateMissingFolders(const char* folder, int* madeLengths, int capacity, int* madeCount) {
+    char path[MAX_PATH];
+    int missing[kMaxChainDepth];
+    int count = 0;
+    *madeCount = 0;
+    if (!folder || !CopyText(path, sizeof path, folder)) return false;
+    PathRemoveBackslashA(path);
+    // One look per folder, deepest first, up to the first that exists: a file there ends
+    // the chain (nothing can be made below it).
+    for (;;) {
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                SetLastError(ERROR_DIRECTORY);
+                return false;
+            }
+            break;
+        }
+        if (count == kMaxChainDepth) return false;
+        missing[count++] = lstrlenA(path);
+        char parent[MAX_PATH];
+        GetParentPath(path, parent);
+        if (lstrlenA(parent) <= 1) {  // "x", "\x": no parent to make it in
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        CopyText(path, sizeof path, parent);
+    }
+    // One creation per folder, outermost first, each with the protected list. The
+    // outermost is checked to be where its path says: a link on the way (the folder that
+    // existed may be one) would have put it elsewhere, and it is taken back. Those inside
+    // it are made in a folder only administrators can change.
+    if (count == 0) return true;
+    FolderSecurity security(InstalledFolderAccess);
+    if (!security.Attributes()) return false;
+    int& made = *madeCount;
+    for (int index = count - 1; index >= 0; --index) {
+        CopyText(path, sizeof path, folder);
+        path[missing[index]] = '\0';
+        bool outermost = made == 0;
+        if (!(outermost ? CreateFolderWithoutFollowing(path, security.Attributes())
+                        : CreateDirectoryA(path, security.Attributes()) != FALSE)) {
+            // Made meanwhile by another: not this call's, but the chain goes on in it.
+            if (GetLastError() == ERROR_ALREADY_EXISTS && made == 0) continue;
+            return false;
+        }
+        if (made < capacity) madeLengths[made] = missing[index];
+        ++made;
+    }
+    return true;
+}
+
 int CreateFolderChain(const char* path, int namesFile) {
     if (!path || lstrlenA(path) >= MAX_PATH) return 0;
     char target[MAX_PATH];
@@ -47,16 +101,13 @@ int CreateFolderChain(const char* path, int namesFile) {
         CopyText(target, sizeof target, path);
         PathRemoveBackslashA(target);
     }
-    if (lstrlenA(target) <= 1 || PathIsDirectoryA(target)) return 0;
-
-    char parent[MAX_PATH];
-    GetParentPath(target, parent);
-    if (lstrlenA(parent) <= 1) return 0;
+    if (lstrlenA(target) <= 1) return 0;
     // 1 only for a folder this call made: a refused creation (a path of 248 characters or
     // more, a name the volume rejects) is no created folder for the log.
-    if (PathIsDirectoryA(parent) || CreateFolderChain(parent, 0) == 1)
-        return CreateDirectoryA(target, nullptr) ? 1 : 0;
-    return 0;
+    int made[kMaxChainDepth];
+    int count = 0;
+    CreateMissingFolders(target, made, kMaxChainDepth, &count);
+    return count > 0 && made[count - 1] == lstrlenA(target) ? 1 : 0;
 }
 
 int RemoveEmptyFolderTree(const char* folder) {

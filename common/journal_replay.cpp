@@ -1,7 +1,7 @@
 // The one undo of an installation journal.
 #include "journal_replay.h"
 
-#include <sddl.h>
+#include <aclapi.h>
 #include <shlwapi.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "checked_files.h"
 #include "file_digest.h"
+#include "folder_security.h"
 #include "handles.h"
 #include "install_journal.h"
 #include "text.h"
@@ -18,8 +19,6 @@
 namespace {
 
 const char kJournalFolder[] = "Journaux d'installation";
-// Only SYSTEM and the administrators, inherited by the journals inside.
-const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 const char kLine[] = "\n%s\n    (%s)";
 const char kKeptLine[] = "conservé sous %s";
 const char kMoreLines[] = "\n…";
@@ -236,36 +235,6 @@ void DeleteKeyIfEmpty(const char* appName) {
     DeleteUninstallEntry(appName);
 }
 
-// ---- Folders.
-
-bool IsEmptyFolder(const char* path) {
-    char pattern[MAX_PATH];
-    WIN32_FIND_DATAA found;
-    if (!FormatPath(pattern, sizeof pattern, "%s\\*", path)) return false;
-    FindHandle search(FindFirstFileA(pattern, &found));
-    if (!search.Valid()) return false;
-    do {
-        if (lstrcmpA(found.cFileName, ".") != 0 && lstrcmpA(found.cFileName, "..") != 0) return false;
-    } while (FindNextFileA(search.Get(), &found));
-    return true;
-}
-
-// A folder the run made goes only while it is still a folder, not a link or junction put
-// at its path since (removing that would not remove the run's folder), and empty. It is
-// opened without following and removed through that handle; the system deletes a folder
-// by handle only while it is empty, so one that fills after the look stays too. (The look
-// comes first: listing a folder opens it again, which a handle that may delete it would
-// refuse to share.)
-void RemoveMadeFolder(const char* path) {
-    if (!IsEmptyFolder(path)) return;
-    FileHandle folder(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!folder.Valid() || !GetFileInformationByHandle(folder.Get(), &information) ||
-        !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLinkHandle(folder.Get()))
-        return;
-    DeleteByHandle(folder.Get());
-}
-
 // ---- One replay.
 
 class Replay {
@@ -408,7 +377,9 @@ private:
             case JournalMakingFile:
             case JournalMadeFile: DeleteMade(record); break;
             case JournalKeptAs: PutKeptBack(record); break;
-            case JournalNewFolder: if (Text(record, path)) RemoveMadeFolder(path); break;
+            case JournalNewFolder:  // only an empty one, never through a link
+                if (Text(record, path)) RemoveEmptyFolderWithoutFollowing(path);
+                break;
             case JournalKeyWritten: UndoValue(node); break;
             case JournalKeyAbsent: if (Text(record, path)) DeleteKeyIfEmpty(path); break;
             default: break;
@@ -452,20 +423,23 @@ ReplayOutcome ReplayFile(HANDLE file, const char* appName, ReplayReport* report)
     return replay.Run() ? ReplayComplete : ReplayIncomplete;
 }
 
-// The journal's folder, made with a DACL that lets only SYSTEM and the administrators in.
-// Wine does not enforce DACLs on its files; Windows does.
-bool CreateAdministratorsFolder(const char* folder) {
+// The journals' folder may be trusted: it is no link, and only the administrators can
+// change it (a journal is replayed elevated: whoever could write one could have files
+// deleted or moved anywhere). One found otherwise is not used.
+bool IsTrustedJournalFolder(const char* folder) {
+    FileHandle opened(OpenWithoutFollowing(folder, READ_CONTROL | FILE_READ_ATTRIBUTES));
+    if (!opened.Valid()) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // nothing there yet
+    }
+    if (IsLinkHandle(opened.Get())) return false;
+    if (!SystemKeepsDescriptors()) return true;  // nothing true to read: see folder_security.h
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        return false;
-    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
-    BOOL made = CreateDirectoryA(folder, &security);
-    DWORD error = GetLastError();
-    LocalFree(descriptor);
-    if (made || error == ERROR_ALREADY_EXISTS) return true;
-    SetLastError(error);
-    return false;
+    bool trusted = GetSecurityInfo(opened.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+                   OnlyAdministratorsCanChange(descriptor);
+    if (descriptor) LocalFree(descriptor);
+    return trusted;
 }
 
 // AppName as the registry compares it, without regard to case, in a fixed-width name.
@@ -484,33 +458,44 @@ bool JournalPathFor(const char* appName, char* path, bool create) {
     // The system's own Windows folder, also on a terminal server, where GetWindowsDirectory
     // may give a folder of the user's.
     UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
+    unsigned long long digest = AppNameDigest(appName);
     if (length == 0 || length >= sizeof windows || !appName[0] ||
-        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder)) {
+        !FormatPath(folder, sizeof folder, "%s\\%s", windows, kJournalFolder) ||
+        !FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder, static_cast<unsigned long>(digest >> 32),
+                    static_cast<unsigned long>(digest))) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (create && !CreateAdministratorsFolder(folder)) return false;
-    unsigned long long digest = AppNameDigest(appName);
-    return FormatPath(path, MAX_PATH, "%s\\%lx-%lx.jnl", folder,
-                      static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest));
+    if (create && !CreateFolderWithAccess(folder, AdministratorsOnlyAccess) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    if (!IsTrustedJournalFolder(folder)) {
+        SetLastError(kUntrustedJournalFolder);
+        return false;
+    }
+    return true;
 }
 
 // Attributes change no identity: neither the file index, the size nor the last write.
 // Wine keeps both in the file's extended attributes.
 const DWORD kKeptMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+void MarkKept(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(file, &information) && !(information.dwFileAttributes & kKeptMark))
+        SetAttributesByHandle(file, information.dwFileAttributes | kKeptMark);
+}
+
 void MarkKept(const char* keptPath) {
-    DWORD attributes = GetFileAttributesA(keptPath);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kKeptMark))
-        SetFileAttributesA(keptPath, attributes | kKeptMark);
+    FileHandle file(OpenWithoutFollowing(keptPath, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    if (file.Valid()) MarkKept(file.Get());
 }
 
 void UnmarkKept(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptMark) == kKeptMark) {
-        DWORD plain = attributes & ~kKeptMark;
-        SetFileAttributesA(path, plain ? plain : FILE_ATTRIBUTE_NORMAL);
-    }
+    FileHandle file(OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file.Valid() && GetFileInformationByHandle(file.Get(), &information) &&
+        (information.dwFileAttributes & kKeptMark) == kKeptMark)
+        SetAttributesByHandle(file.Get(), information.dwFileAttributes & ~kKeptMark);
 }
 
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {

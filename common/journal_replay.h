@@ -18,8 +18,15 @@
 // The journal of `appName`: in the Windows folder, in a folder of its own that only
 // administrators and SYSTEM may write, under a name made from AppName, so that every setup
 // program of the application, and its uninstaller, finds it without knowing the folder
-// the user chose. With `create`, its folder is made when missing.
+// the user chose. With `create`, its folder is made when missing, with the administrators'
+// list given at creation. A folder that is there is used only when it is no link and only
+// the administrators can change it: otherwise false with kUntrustedJournalFolder, `path`
+// formed all the same for the message that names it.
 bool JournalPathFor(const char* appName, char* path, bool create);
+
+// The error of a journals' folder that is not used (ERROR_UNTRUSTED_MOUNT_POINT, which
+// older headers lack).
+const DWORD kUntrustedJournalFolder = 448;
 
 // The kept file's full path: `path`'s folder and `keptName`; false when it does not fit.
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath);
@@ -28,6 +35,8 @@ bool KeptPathOf(const char* path, const char* keptName, char* keptPath);
 // marked hidden and system (as the shell's own files are, which it hides even when hidden
 // files are shown). A file that already carries either attribute keeps its own; the mark
 // comes off when the file is put back (so a file that was both comes back without them).
+// Both act through a handle opened without following (common/checked_files.h).
+void MarkKept(HANDLE file);
 void MarkKept(const char* keptPath);
 void UnmarkKept(const char* path);
 

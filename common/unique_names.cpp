@@ -3,6 +3,7 @@
 
 #include <shlwapi.h>
 
+#include "checked_files.h"
 #include "text.h"
 
 namespace {
@@ -15,8 +16,7 @@ bool IsNameTaken(DWORD error) {
 }
 
 bool CreateNewFile(const char* path, void* context) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
     *static_cast<HANDLE*>(context) = file;
     return file != INVALID_HANDLE_VALUE;
 }

@@ -19,7 +19,8 @@ struct NewNamePattern {
 bool CreateUnderNewName(const char* folder, const NewNamePattern& pattern, char* path,
                         bool (*create)(const char* path, void* context), void* context);
 
-// A file created new under such a name, opened for writing and for reading its attributes
-// (its identity), unshared; INVALID_HANDLE_VALUE
+// A file created new under such a name, opened for writing, for reading its attributes
+// (its identity) and for deleting, unshared, never through a link on the way
+// (common/checked_files.h); INVALID_HANDLE_VALUE
 // when none could be made.
 HANDLE CreateFileOfNewName(const char* folder, const NewNamePattern& pattern, char* path);

@@ -4,6 +4,7 @@
 // has been done; otherwise one message says which step failed and why.
 #include "installation.h"
 
+#include "../common/checked_files.h"
 #include "../common/journal_replay.h"
 #include "../common/resource_names.h"
 #include "../common/text.h"
@@ -33,10 +34,22 @@ const char kEmbedFailed[] =
 const char kRegisterFailed[] =
     "On ne peut pas inscrire %s dans la liste des programmes installés.";
 const char kUnknownReason[] = "Erreur système %lu.";
+const char kThroughLink[] =
+    "Ce chemin passe par un lien (jonction, point de montage ou lien symbolique) qui mène "
+    "ailleurs : le programme d'installation n'écrit rien à travers un lien, et n'a rien "
+    "écrit à cet endroit.";
+const char kUntrustedFolder[] =
+    "Le dossier de ce journal n'est pas réservé aux administrateurs : c'est un lien, ou d'autres "
+    "utilisateurs peuvent le modifier. Le programme d'installation ne s'en sert pas. Un "
+    "administrateur doit le supprimer ; il sera recréé à la prochaine installation.";
 const char kJournalFailed[] = "On ne peut pas écrire le journal de l'installation :\n%s";
 
 // The system's own wording of an error code, without its line end.
 void DescribeError(DWORD error, char* text, DWORD size) {
+    if (error == kReachedThroughLink || error == kUntrustedJournalFolder) {
+        CopyText(text, size, error == kReachedThroughLink ? kThroughLink : kUntrustedFolder);
+        return;
+    }
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, text, size, nullptr);
     if (length == 0 || length >= size) {
@@ -139,7 +152,7 @@ bool MakeRemovable(CSetup* setup, RunJournal* journal, const FinishPlan& plan, H
         return false;
     }
     if (!EmbedUninstallLog(setup, owner, staged)) {
-        DeleteFileA(staged);
+        DeleteWithoutFollowing(staged);
         return false;
     }
     if (!PlaceUninstaller(journal, plan.uninstaller, staged)) {

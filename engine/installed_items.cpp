@@ -11,8 +11,6 @@
 #include "../model/setup_object.h"
 
 namespace {
-const int kMaxDepth = MAX_PATH / 2;  // a folder level takes at least two characters
-
 // A zeroed record of the log with its path filled in.
 InstalledItem ItemAt(const char* path) {
     InstalledItem item;
@@ -37,27 +35,21 @@ void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag) {
     setup->InstalledItemList.Append(&item);
 }
 
-void CreateRecordedFolder(CSetup* setup, const char* folder) {
-    // The lengths of the folder and of its missing parents, deepest first.
-    char path[MAX_PATH];
-    int missing[kMaxDepth];
+bool CreateRecordedFolder(CSetup* setup, const char* folder) {
+    int made[kMaxChainDepth];
     int count = 0;
-    if (!CopyText(path, sizeof path, folder)) return;
-    PathRemoveBackslashA(path);
-    do {
-        if (PathIsDirectoryA(path)) break;
-        missing[count++] = lstrlenA(path);
-    } while (count < kMaxDepth && CutToParent(path));
-
-    CreateFolderChain(folder, 0);
+    bool whole = CreateMissingFolders(folder, made, kMaxChainDepth, &count);
+    DWORD error = GetLastError();
     // Every folder the chain made goes into the log too, so that the removal takes the
     // parents it made (once empty) and never one that was there before.
-    while (count > 0) {
+    char path[MAX_PATH];
+    for (int index = 0; index < count; ++index) {
         CopyText(path, sizeof path, folder);
-        path[missing[--count]] = '\0';
-        if (!PathIsDirectoryA(path)) continue;
+        path[made[index]] = '\0';
         RecordInstalledItem(setup, path, 1);
     }
+    SetLastError(error);
+    return whole;
 }
 
 bool AppendPath(char* path, const char* more) {

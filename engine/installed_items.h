@@ -11,8 +11,10 @@ class CSetup;
 void RecordInstalledItem(CSetup* setup, const char* path, unsigned flag);
 
 // Creates a folder chain; every folder of the chain that it made, parents included, goes
-// into InstalledItemList (flag 1), outermost first (the journal's plan announced them).
-void CreateRecordedFolder(CSetup* setup, const char* folder);
+// into InstalledItemList (flag 1), outermost first (the journal's plan announced them);
+// each is made with the installation's protected list. False, with the system's error, when
+// the chain is not all there (kReachedThroughLink: it would have been made through a link).
+bool CreateRecordedFolder(CSetup* setup, const char* folder);
 
 // PathAppendA into a 260-byte buffer, refusing what would not fit (the path is then
 // left as it was and false returned).

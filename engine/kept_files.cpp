@@ -31,11 +31,11 @@ bool KeepAside(RunJournal* journal, const char* path, const char* plannedName) {
     if (planned ? !CopyText(keptName, sizeof keptName, plannedName) : !journal->AnnounceKeptName(path, keptName))
         return planned ? FailWith(ERROR_FILENAME_EXCED_RANGE) : false;
     if (!KeptPathOf(path, keptName, keptPath)) return FailWith(ERROR_FILENAME_EXCED_RANGE);
-    FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES));
+    FileHandle file(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
     FileIdentity identity;
     if (!file.Valid() || !ReadIdentity(file.Get(), &identity)) return false;
     // Recorded before the rename: the undo finds the kept file by this identity.
     if (!journal->KeptAside(path, keptName, identity) || !RenameByHandle(file.Get(), keptPath)) return false;
-    MarkKept(keptPath);
+    MarkKept(file.Get());
     return true;
 }

@@ -59,9 +59,8 @@ bool KeepReplacedFile(CProgressDialog* self, const PlannedCopy& planned) {
 }
 
 HANDLE CreateNewFile(const char* path) {
-    // Its identity is read through this handle.
-    return CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    // Its identity is read through this handle; one made through a link is taken back.
+    return CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
 }
 
 // Creates the entry's file new, never opening what is there: a file the plan found, or
@@ -77,8 +76,8 @@ HANDLE OpenEntryFile(CProgressDialog* self, const PlannedCopy& planned) {
     }
     if (file != INVALID_HANDLE_VALUE && !self->journal->Making(path, file)) {
         DWORD error = GetLastError();
+        DeleteByHandle(file);  // created new just now, and not yet recorded
         CloseHandle(file);
-        DeleteFileA(path);  // created new just now, and not yet recorded
         SetLastError(error);
         file = INVALID_HANDLE_VALUE;
     }
@@ -104,7 +103,10 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     char folder[MAX_PATH];
     CopySlot(folder, sizeof folder, planned->path, planned->folderLength);
     if (folder[0] && lstrcmpiA(folder, madeFolder) != 0) {
-        CreateRecordedFolder(setup, folder);
+        if (!CreateRecordedFolder(setup, folder) && GetLastError() == kReachedThroughLink) {
+            self->failure.Note(folder, kReachedThroughLink, false);
+            return false;
+        }
         CopyText(madeFolder, MAX_PATH, folder);
     }
     const char* path = planned->path;
@@ -178,7 +180,11 @@ void CopyPayload(CProgressDialog* self) {
         return;
     }
     if (!self->running) return;  // cancelled before the first file: nothing is made
-    CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir);
+    if (!CreateRecordedFolder(self->setup, self->setup->SetupStrings.InstallDir) &&
+        GetLastError() == kReachedThroughLink) {
+        self->failure.Note(self->setup->SetupStrings.InstallDir, kReachedThroughLink, false);
+        return;
+    }
     bool complete = CopyEntries(self, payload.bytes, payload.size, check);
     // Cancel may clear the flag at any moment: one exchange decides who came first.
     if (self->running.exchange(0) && complete) self->result = 1;

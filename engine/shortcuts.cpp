@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "../common/checked_files.h"
 #include "../common/handles.h"
 #include "../common/text.h"
 #include "../model/globals.h"
@@ -19,6 +20,9 @@ namespace {
 const char kReplaceQuestion[] = "Le raccourcis %s existe déjà.\nVoulez-vous le remplacer ?";
 // The place, so that the questions of the desktop and of the two menus differ.
 const char kReplacePlace[] = "%s\n\n%s :\n%s";
+const char kThroughLink[] =
+    "Le raccourci n'a pas été créé :\n%s\n\nCe chemin passe par un lien (jonction, point de montage ou "
+    "lien symbolique) qui mène ailleurs : le programme d'installation n'écrit rien à travers un lien.";
 const char* const kPlaceNames[] = {"Sur le bureau", "Dans le menu démarrer",
                                    "Dans le menu programme"};
 
@@ -82,25 +86,33 @@ bool ConfirmReplace(HWND owner, int kind, const char* path) {
 
 // The shortcut's file, created new and recorded as the run's before the shell writes it.
 bool ReserveLinkFile(RunJournal* journal, const char* path) {
-    FileHandle file(CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    // One made through a link on the way is taken back at once.
+    FileHandle file(CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES));
     if (!file.Valid()) return false;
     if (journal->Making(path, file.Get())) return true;
-    file.Reset();
-    DeleteFileA(path);  // created new just now, and not yet recorded
+    DeleteByHandle(file.Get());  // created new just now, and not yet recorded
     return false;
+}
+
+// A shortcut's place reached through a link: nothing is written there, and the user is told.
+void RefuseThroughLink(HWND owner, const char* path) {
+    char text[kPathSize + 256];
+    FormatText(text, sizeof text, kThroughLink, path);
+    MessageBoxA(owner, text, g_wizardTitle, MB_OK | MB_ICONWARNING);
 }
 
 // Saves the link at `path`; the item is recorded before, so even a failed save is removed.
 // A shortcut it replaces is kept aside first, to come back if the run does not succeed.
-void SaveLink(CSetup* setup, RunJournal* journal, IPersistFile* file, const PlannedPath& planned) {
+// False, with the system's error, when nothing was saved.
+bool SaveLink(CSetup* setup, RunJournal* journal, IPersistFile* file, const PlannedPath& planned) {
     const char* path = planned.path;
     RecordInstalledItem(setup, path, 0);
-    if (PathFileExistsA(path) && !KeepAside(journal, path, planned.keptName)) return;
-    if (!ReserveLinkFile(journal, path)) return;
+    if (PathFileExistsA(path) && !KeepAside(journal, path, planned.keptName)) return false;
+    if (!ReserveLinkFile(journal, path)) return false;
     WCHAR wide[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) && SUCCEEDED(file->Save(wide, TRUE)))
         journal->Made(path, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -123,9 +135,15 @@ int CreateShortcut(CSetup* setup, RunJournal* journal, HWND owner, const Planned
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid()))) return 0;
 
-    CreateRecordedFolder(setup, planned.folder);
+    if (!CreateRecordedFolder(setup, planned.folder) && GetLastError() == kReachedThroughLink) {
+        RefuseThroughLink(owner, planned.folder);
+        return 0;
+    }
     const char* path = planned.file.path;
     if (PathFileExistsA(path) && !ConfirmReplace(owner, planned.kind, path)) return 0;
-    SaveLink(setup, journal, file.Get(), planned.file);
+    if (!SaveLink(setup, journal, file.Get(), planned.file) && GetLastError() == kReachedThroughLink) {
+        RefuseThroughLink(owner, path);
+        return 0;
+    }
     return 1;
 }

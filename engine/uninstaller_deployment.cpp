@@ -115,8 +115,8 @@ void DescribeEntry(const CSetup* setup, RunJournal* journal, HKEY key, const cha
 // the thread's last error for the caller's message. Always 0.
 int DiscardCutFile(FileHandle* file, char* path) {
     DWORD error = GetLastError();
+    DeleteByHandle(file->Get());
     file->Reset();
-    DeleteFileA(path);
     path[0] = '\0';
     SetLastError(error ? error : ERROR_WRITE_FAULT);
     return 0;
@@ -127,8 +127,7 @@ int DiscardCutFile(FileHandle* file, char* path) {
 // Recorded as the run's before any byte is written.
 HANDLE CreateStagedFile(const CSetup* setup, RunJournal* journal, const char* planned, char* stagedPath) {
     FileHandle file(planned[0] && CopyText(stagedPath, MAX_PATH, planned)
-                        ? CreateFileA(stagedPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr)
+                        ? CreateNewWithoutFollowing(stagedPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES)
                         : CreateFileOfNewName(setup->SetupStrings.InstallDir, kStagedPattern, stagedPath));
     if (!file.Valid()) return INVALID_HANDLE_VALUE;
     if (!journal->Making(stagedPath, file.Get())) {
@@ -167,7 +166,8 @@ int DeployUninstaller(CSetup* setup, RunJournal* journal, const char* planned, c
         SetLastError(image.error ? image.error : ERROR_RESOURCE_NOT_FOUND);
         return 0;
     }
-    CreateRecordedFolder(setup, setup->SetupStrings.InstallDir);
+    if (!CreateRecordedFolder(setup, setup->SetupStrings.InstallDir) && GetLastError() == kReachedThroughLink)
+        return 0;
     FileHandle file(CreateStagedFile(setup, journal, planned, stagedPath));
     if (!file.Valid()) {
         stagedPath[0] = '\0';
@@ -186,13 +186,13 @@ int PlaceUninstaller(RunJournal* journal, const PlannedPath& uninstaller, const 
     bool earlier = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (earlier && !KeepAside(journal, path, uninstaller.keptName)) {
         DWORD error = GetLastError();
-        DeleteFileA(stagedPath);
+        DeleteWithoutFollowing(stagedPath);
         SetLastError(error);
         return 0;
     }
     if (!MoveStagedInPlace(journal, stagedPath, path)) {
         DWORD error = GetLastError();
-        DeleteFileA(stagedPath);
+        DeleteWithoutFollowing(stagedPath);
         SetLastError(error);
         return 0;
     }

@@ -202,3 +202,27 @@ TEST(CheckedFiles, ALoggedItemGoesOnlyWhenItIsWhatTheLogSays) {
     EXPECT_TRUE(ReadWholeFile(victim + "\\guide.txt", &bytes));
     EXPECT_EQ("à la victime", bytes);
 }
+
+// The undo's removal of a folder the run made: only an empty folder at the path's own place.
+TEST(CheckedFiles, OnlyAnEmptyFolderOfItsOwnPathIsRemoved) {
+    TempFolder folder;
+    const std::string victim = folder / "Victime", app = folder / "App";
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((victim + "\\vide").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((app + "\\vide").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((app + "\\plein").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(app + "\\plein\\f.txt", "x"));
+    ASSERT_TRUE(WriteWholeFile(app + "\\fichier", "x"));
+    ASSERT_TRUE(MakeUnixLink(victim, app + "\\Documentation"));
+    struct Case { const char* name; bool removed; };
+    const Case cases[] = {
+        {"plein", false}, {"fichier", false}, {"Documentation\\vide", false}, {"absent", false}, {"vide", true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.removed, RemoveEmptyFolderWithoutFollowing((app + "\\" + c.name).c_str())) << c.name;
+    }
+    EXPECT_FALSE(FolderExists(app + "\\vide"));
+    EXPECT_TRUE(FileExists(app + "\\plein\\f.txt"));
+    EXPECT_TRUE(FileExists(app + "\\fichier"));
+    EXPECT_TRUE(FolderExists(victim + "\\vide"));
+}
