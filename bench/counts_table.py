@@ -20,6 +20,8 @@ HEADINGS = {"calls": "calls", "opens": "opens", "writes": "writes", "reads": "re
 PROGRAMS = (("limit", "the limit (bench_limit write)"), ("server_limit", "  Wine server, its share"),
             ("ours", "setup.exe, whole process"), ("server_ours", "  Wine server, its share"),
             ("ours_writer", "  its writing thread"), ("server_ours_writer", "  Wine server, that thread's share"),
+            ("ours_main", "  its window thread (wizard, dialog, timers)"),
+            ("server_ours_main", "  Wine server, that thread's share"),
             ("driver_ours", "  the driver (not counted in ours)"),
             ("server_driver_ours", "  Wine server, the driver's share"),
             ("delete", "the delete loop"), ("server_delete", "  Wine server, its share"),

@@ -109,8 +109,8 @@ def parsed(output):
 
 
 # A made-up `strace -f -y` log: a shell starts a Wine program (100), whose second thread
-# (101) writes a file (its writing thread, also counted alone); a call split across two
-# lines; another program (200) left out.
+# (101) writes a file (its writing thread, also counted alone, as is its first thread); a
+# call split across two lines; another program (200) left out.
 PROGRAM_LOG = """\
 90 execve("/usr/bin/bash", ["bash", "run.sh"], 0x1 /* 3 vars */) = 0
 90 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|SIGCHLD) = 100
@@ -159,8 +159,10 @@ class WorkCounts(unittest.TestCase):
         writer = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 0,
                   "directory_reads": 0, "server_io": 2, "waits": 0, "rest": 0, "calls": 5,
                   "bytes_written": 4096, "bytes_read": 0}
+        main = {k: expected[k] - writer[k] for k in expected}
         self.assertEqual(counts, {**{f"count_ours_{k}": v for k, v in expected.items()},
-                                  **{f"count_ours_writer_{k}": v for k, v in writer.items()}})
+                                  **{f"count_ours_writer_{k}": v for k, v in writer.items()},
+                                  **{f"count_ours_main_{k}": v for k, v in main.items()}})
 
     def test_the_servers_calls_go_to_the_client_it_serves(self):
         output = run_script(COUNTS, [SERVER_LOG, PROGRAM_LOG], "server", "{0}", "{1}", "small", "setup.exe=ours",
@@ -181,7 +183,8 @@ class WorkCounts(unittest.TestCase):
                "setup.exe 50/50 page-faults:\nsetup.exe 50/51 page-faults:\n"
                "setup.exe 50/51 context-switches:\nbash 60/60 page-faults:\n")
         self.assertEqual(parsed(run_script(COUNTS, [log], "perf", "{0}", "small", "setup.exe=ours")),
-                         {"count_ours_page_faults": 2, "count_ours_context_switches": 1})
+                         {"count_ours_page_faults": 2, "count_ours_context_switches": 1,
+                          "count_ours_main_page_faults": 1})
 
     def test_runs_compared_and_counts_per_file(self):
         def results(ours_small, limit_calls):
