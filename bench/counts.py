@@ -141,14 +141,18 @@ PIPE = re.compile(r"pipe:\[(\d+)\]")
 
 
 def pipe_owners(lines, processes):
-    """Each pipe to the thread that touched it first: each thread of a Wine program makes
-    the pipes of its own requests to the Wine server and of the server's replies."""
+    """Each pipe to the thread that first read or wrote through it: each thread of a Wine
+    program sends its requests to the server and reads the server's replies through pipes
+    of its own (the thread that started it made its request pipe, and only passed it on)."""
     owners = {}
     for line in lines:
         match = CALL.match(line)
-        if match:
-            for inode in PIPE.findall(line):
-                owners.setdefault(inode, int(match.group(1)))
+        if not match or match.group(2) or (match.group(3) not in READS and match.group(3) not in WRITES):
+            continue
+        target = FIRST_FD.match(match.group(4))
+        inode = PIPE.fullmatch(target.group(1)) if target else None
+        if inode:
+            owners.setdefault(inode.group(1), int(match.group(1)))
     return owners
 
 

@@ -110,11 +110,13 @@ def parsed(output):
 
 # A made-up `strace -f -y` log: a shell starts a Wine program (100), whose second thread
 # (101) writes a file (its writing thread, also counted alone, as is its first thread); a
-# call split across two lines; another program (200) left out.
+# call split across two lines; another program (200) left out. The first thread makes the
+# second's request pipe (11): the pipe is still the second's, which writes through it.
 PROGRAM_LOG = """\
 90 execve("/usr/bin/bash", ["bash", "run.sh"], 0x1 /* 3 vars */) = 0
 90 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|SIGCHLD) = 100
 100 execve("/usr/lib/wine/wine-preloader", ["/usr/lib/wine/wine-preloader", "/usr/lib/wine/wine", "Z:\\\\b\\\\setup.exe"], 0x2) = 0
+100 pipe2([5<pipe:[11]>, 9<pipe:[11]>], O_CLOEXEC) = 0
 100 clone3({flags=CLONE_VM|CLONE_FS|CLONE_FILES|CLONE_SIGHAND|CLONE_THREAD|CLONE_SYSVSEM, exit_signal=0}, 88) = 101
 101 openat(AT_FDCWD</>, "/t/a.dat", O_WRONLY|O_CREAT, 0644) = 7</t/a.dat>
 101 write(7</t/a.dat>, "abcd"..., 4096) = 4096
@@ -154,7 +156,7 @@ class WorkCounts(unittest.TestCase):
     def test_each_call_counted_once_by_kind_for_its_process(self):
         counts = parsed(run_script(COUNTS, [PROGRAM_LOG], "strace", "{0}", "small", "setup.exe=ours"))
         expected = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 1,
-                    "directory_reads": 1, "server_io": 2, "waits": 1, "rest": 3, "calls": 11,
+                    "directory_reads": 1, "server_io": 2, "waits": 1, "rest": 4, "calls": 12,
                     "bytes_written": 4096, "bytes_read": 0}
         writer = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 0,
                   "directory_reads": 0, "server_io": 2, "waits": 0, "rest": 0, "calls": 5,
