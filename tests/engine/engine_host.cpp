@@ -41,17 +41,17 @@
 namespace {
 
 CSetup g_setup;
-int g_cancelAt = -1;  // the bar position whose arrival presses Cancel
+int g_cancelAt = -1;  // the position at which Cancel is pressed
 bool g_cancelByClose = false;
 long g_barPosition = -1;
 long g_barMaximum = -1;
-long g_barMoves = 0;  // positions the worker reported
+long g_barMoves = 0;  // positions set after the first
 long g_barLastMove = 0;
 long g_barBackwardMoves = 0;  // a position below the one before it
 long g_barMovesSent = 0;       // positions sent by another thread (the worker)
-int g_appearAt = -1;          // the bar position whose arrival makes g_appearing
+int g_appearAt = -1;          // the position at which g_appearing is made
 std::string g_appearing;
-int g_keptTakenAt = -1;  // the bar position whose arrival takes a planned kept name
+int g_keptTakenAt = -1;  // the position at which a planned kept name is taken
 size_t g_keptTakenOf = 0;
 DWORD g_dialogThread = 0;
 std::atomic<HWND> g_dialog{nullptr};
@@ -235,7 +235,8 @@ void* ReplaceImport(const char* name, void* replacement) {
             if (std::strcmp(reinterpret_cast<char*>(named->Name), name) != 0) continue;
             DWORD protection = 0;
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-            original = reinterpret_cast<void*>(slots->u1.Function);
+            if (slots->u1.Function != reinterpret_cast<DWORD_PTR>(replacement))
+                original = reinterpret_cast<void*>(slots->u1.Function);
             slots->u1.Function = reinterpret_cast<DWORD_PTR>(replacement);
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
         }
