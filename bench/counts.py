@@ -141,14 +141,18 @@ PIPE = re.compile(r"pipe:\[(\d+)\]")
 
 
 def pipe_owners(lines, processes):
-    """Each pipe to the thread that touched it first: each thread of a Wine program makes
-    the pipes of its own requests to the Wine server and of the server's replies."""
+    """Each pipe to the thread that first read or wrote through it: each thread of a Wine
+    program sends its requests to the server and reads the server's replies through pipes
+    of its own (the thread that started it made its request pipe, and only passed it on)."""
     owners = {}
     for line in lines:
         match = CALL.match(line)
-        if match:
-            for inode in PIPE.findall(line):
-                owners.setdefault(inode, int(match.group(1)))
+        if not match or match.group(2) or (match.group(3) not in READS and match.group(3) not in WRITES):
+            continue
+        target = FIRST_FD.match(match.group(4))
+        inode = PIPE.fullmatch(target.group(1)) if target else None
+        if inode:
+            owners.setdefault(inode.group(1), int(match.group(1)))
     return owners
 
 
@@ -195,15 +199,23 @@ def writing_threads(processes, counts):
     return {pid for process, pid in busiest.items() if pid != process}
 
 
-def totals(processes, counts, programs, writers=None):
+def thread_roles(processes, counts):
+    """The threads counted apart as well: "_writer" (see writing_threads) and "_main", a
+    process's first thread (a Wine program's windows and their timers)."""
+    roles = {pid: "_writer" for pid in writing_threads(processes, counts)}
+    roles.update({pid: "_main" for pid in counts if processes.process(pid) == pid})
+    return roles
+
+
+def totals(processes, counts, programs, roles=None):
     """Counts per label, summed over the listed programs' processes and their threads; and
-    "<label>_writer" for a process's writing thread (see writing_threads)."""
+    "<label>_writer" and "<label>_main" for the threads of thread_roles."""
     # The kernel keeps 15 characters of a name (perf's view); "*" takes every process (the
     # Wine server, whose counters were attached to it alone).
     labels = {name[:15]: label for name, label in
               (p.split("=", 1) if "=" in p else (p, p) for p in programs)}
     found = defaultdict(lambda: defaultdict(int))
-    writers = writing_threads(processes, counts) if writers is None else writers
+    roles = thread_roles(processes, counts) if roles is None else roles
     for pid, kinds in counts.items():
         name = processes.names.get(processes.process(pid), "")
         label = labels.get("*", labels.get(name[:15]))
@@ -211,8 +223,8 @@ def totals(processes, counts, programs, writers=None):
             continue
         for kind, value in kinds.items():
             found[label][kind] += value
-            if pid in writers:
-                found[label + "_writer"][kind] += value
+            if pid in roles and "*" not in labels:
+                found[label + roles[pid]][kind] += value
     return found
 
 
@@ -223,15 +235,15 @@ def main():
         server, source, payload, programs = source, payload, programs[0], programs[1:]
     with open(source, errors="replace") as lines:
         processes, counts = (parse_perf if mode == "perf" else parse_strace)(lines)
-    writers = None
-    if mode == "server":  # the writing threads are those of the programs' own log
-        writers = writing_threads(processes, counts)
+    roles = None
+    if mode == "server":  # the threads' roles are those of the programs' own log
+        roles = thread_roles(processes, counts)
         with open(source, errors="replace") as lines:
             owners = pipe_owners(lines, processes)
         with open(server, errors="replace") as lines:
             counts = parse_server(lines, owners)
         prefix = "server_"
-    found = totals(processes, counts, programs, writers)
+    found = totals(processes, counts, programs, roles)
     for label in sorted(found):
         kinds = found[label]
         label = prefix + label

@@ -20,6 +20,10 @@ HEADINGS = {"calls": "calls", "opens": "opens", "writes": "writes", "reads": "re
 PROGRAMS = (("limit", "the limit (bench_limit write)"), ("server_limit", "  Wine server, its share"),
             ("ours", "setup.exe, whole process"), ("server_ours", "  Wine server, its share"),
             ("ours_writer", "  its writing thread"), ("server_ours_writer", "  Wine server, that thread's share"),
+            ("ours_main", "  its window thread (wizard, dialog, timers)"),
+            ("server_ours_main", "  Wine server, that thread's share"),
+            ("ours_work", "  its other threads (the copy, the checks)"),
+            ("server_ours_work", "  Wine server, their share"),
             ("driver_ours", "  the driver (not counted in ours)"),
             ("server_driver_ours", "  Wine server, the driver's share"),
             ("delete", "the delete loop"), ("server_delete", "  Wine server, its share"),
@@ -38,6 +42,15 @@ FILE_SYSTEM = ("opens", "writes", "reads", "closes", "attributes", "directory_re
 STEADY = tuple(k for k in KINDS if k != "context_switches")
 
 
+# The window thread's counts follow the run's length (its timers: the progress bar moves
+# ten times a second, whatever the files), so a program's other threads are shown apart.
+APART = (("ours_work", "ours", "ours_main"), ("server_ours_work", "server_ours", "server_ours_main"))
+# The counts that follow from the files alone, judged between the runs on their own: the
+# limit's, setup.exe's but its window thread's, the delete loop's, and their server shares.
+FILE_DRIVEN = ("limit", "server_limit", "ours_work", "server_ours_work", "ours_writer", "delete",
+               "server_delete")
+
+
 def load(path):
     values = defaultdict(dict)  # (label, payload) -> kind -> value
     for line in open(path):
@@ -48,6 +61,11 @@ def load(path):
         kind = next((k for k in KINDS if metric.endswith("_" + k)), None)
         if kind:
             values[(metric[:-len(kind) - 1], parts[1])][kind] = float(parts[2])
+    for label, whole, part in APART:
+        for (name, payload), kinds in list(values.items()):
+            rest = values.get((part, payload))
+            if name == whole and rest:
+                values[(label, payload)] = {k: v - rest.get(k, 0) for k, v in kinds.items() if k in rest}
     return values
 
 
@@ -115,6 +133,7 @@ def per_unit_table(values, many, few, large, names, mib):
                     f" | {slope['page_faults']:.2f} | {fixed:,.0f} | {per_mib} |")
     for ours, base, title in (("ours", "limit", "setup.exe / the limit"),
                               ("ours_writer", "limit", "setup.exe's writing thread / the limit"),
+                              ("ours_work", "limit", "setup.exe but its window thread / the limit"),
                               ("server_ours", "server_limit", "Wine server: ours / the limit's"),
                               ("uninst", "delete", "uninst.exe / the delete loop"),
                               ("server_uninst", "server_delete", "Wine server: uninst.exe / the delete loop's")):
@@ -141,6 +160,10 @@ def main():
         worst = max((apart(v.get(k, 0), two.get(key, {}).get(k, 0))
                      for key, v in one.items() for k in kinds if k in v), default=0)
         rows.append(f"\nLargest difference between the two runs over {what} (of at least 100): {worst * 100:.2f} %.")
+    worst = max((apart(v.get(k, 0), two.get(key, {}).get(k, 0))
+                 for key, v in one.items() if key[0] in FILE_DRIVEN for k in STEADY if k in v), default=0)
+    rows.append(f"\nThe same over the counts that follow from the files alone ({', '.join(FILE_DRIVEN)}): "
+                f"{worst * 100:.2f} %.")
     print("\n".join(rows))
 
 

@@ -20,11 +20,12 @@ namespace {
 
 const char kNothingToExtract[] = "Pas de fichiers à extraire.";
 const COLORREF kBarBackground = 0xFFFFFF;
-// Each PBM_SETPOS is a cross-thread round trip plus a synchronous repaint of the bar, about
-// 2 ms under Wine, as much as writing a small file: tables longer than the bar has visible
-// steps move it at most every tenth of a second (and at the last file) instead of per file.
-const WPARAM kEveryFileUpTo = 64;
-const DWORD kReportIntervalMs = 100;
+// The worker never calls the dialog's windows: each one a cross-thread round trip through
+// the Wine server plus a repaint of the bar, as much as writing a small file. It only
+// stores its count; the dialog moves the bar on its own timer, at most ten times a second,
+// and once more when the worker has ended.
+const UINT_PTR kBarTimer = 1;
+const UINT kBarIntervalMs = 100;
 
 void ShowNothingToExtract(HWND dialog) {
     MessageBoxA(dialog, kNothingToExtract, g_wizardTitle, MB_OK | MB_ICONINFORMATION);
@@ -122,12 +123,9 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
     return whole;
 }
 
-bool ShouldReport(WPARAM copied, WPARAM total, DWORD* lastReport) {
-    if (total <= kEveryFileUpTo || copied >= total) return true;
-    DWORD now = GetTickCount();
-    if (now - *lastReport < kReportIntervalMs) return false;
-    *lastReport = now;
-    return true;
+// Read by the dialog's timer; the worker makes no call for it.
+void ReportCopied(CProgressDialog* self, WPARAM copied) {
+    self->copied.store(static_cast<uint32_t>(copied), std::memory_order_release);
 }
 
 // Copies the entries in table order while `running` stays set. False when a file could
@@ -139,8 +137,6 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
     PayloadChecker checker(check, files, payload, payloadSize);
     DWORD offset = 0;
     WPARAM copied = 0;
-    const WPARAM total = static_cast<WPARAM>(files.Count());
-    DWORD lastReport = GetTickCount();
     char madeFolder[MAX_PATH] = "";
     for (auto* node = files.First(); node && self->running; node = node->next) {
         const FileEntry& entry = node->value;
@@ -157,8 +153,7 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
         if (!WriteEntry(self, entry, copied, payload + offset, madeFolder)) return false;
         offset += entry.size;
         checker.Written(offset);
-        if (ShouldReport(++copied, total, &lastReport))
-            SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, copied, 0);
+        ReportCopied(self, ++copied);
     }
     return true;
 }
@@ -205,6 +200,10 @@ void StartExtraction(CProgressDialog* self) {
     SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETRANGE32, 0, count);
     SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETBKCOLOR, 0, kBarBackground);
     SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, 0, 0);
+    self->copied = 0;
+    self->shown = 0;
+    // Without the timer the bar stands still until the end; the copy itself goes on.
+    SetTimer(self->window, kBarTimer, kBarIntervalMs, nullptr);
     self->thread = CreateThread(nullptr, 0, ExtractFiles, self, 0, nullptr);
     // Without a worker nobody would ever end the dialog.
     if (!self->thread) PostMessageA(self->window, WM_EXTRACTIONDONE, 0, 0);
@@ -214,8 +213,18 @@ void StopExtraction(CProgressDialog* self) {
     self->running = 0;
 }
 
+// The bar shows the worker's count; moved only when it changed (each move a repaint).
+void MoveBar(CProgressDialog* self) {
+    uint32_t copied = self->copied.load(std::memory_order_acquire);
+    if (copied == self->shown) return;
+    self->shown = copied;
+    SendDlgItemMessageA(self->window, IDC_PROGRESS, PBM_SETPOS, copied, 0);
+}
+
 // The worker never calls a window: it ends with a posted message, and the dialog acts.
 void OnExtractionDone(CProgressDialog* self) {
+    KillTimer(self->window, kBarTimer);
+    MoveBar(self);  // its last count, stored before its end message was posted
     if (self->thread) {
         CloseHandle(self->thread);
         self->thread = nullptr;
@@ -266,6 +275,10 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case WM_INITDIALOG: return OnInitDialog(self, dialog);
         case WM_COMMAND: return OnCommand(self, LOWORD(wParam));
         case WM_SYSCOMMAND: return OnSysCommand(self, wParam);
+        case WM_TIMER:
+            if (wParam != kBarTimer) return FALSE;
+            MoveBar(self);
+            return TRUE;
         case WM_EXTRACTIONDONE: OnExtractionDone(self); return TRUE;
     }
     return FALSE;

@@ -43,6 +43,8 @@ public:
     HANDLE thread;
     HWND window;
     std::atomic<uint32_t> running;  // written by both threads
+    std::atomic<uint32_t> copied{0};  // files written, stored by the worker for the bar
+    uint32_t shown = 0;               // the bar's position, the dialog's thread only
     uint32_t result;                // written by the worker before its end message
     CSetup* setup;
     RunJournal* journal;  // written to by the worker only, while it runs

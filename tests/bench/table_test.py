@@ -109,12 +109,14 @@ def parsed(output):
 
 
 # A made-up `strace -f -y` log: a shell starts a Wine program (100), whose second thread
-# (101) writes a file (its writing thread, also counted alone); a call split across two
-# lines; another program (200) left out.
+# (101) writes a file (its writing thread, also counted alone, as is its first thread); a
+# call split across two lines; another program (200) left out. The first thread makes the
+# second's request pipe (11): the pipe is still the second's, which writes through it.
 PROGRAM_LOG = """\
 90 execve("/usr/bin/bash", ["bash", "run.sh"], 0x1 /* 3 vars */) = 0
 90 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|SIGCHLD) = 100
 100 execve("/usr/lib/wine/wine-preloader", ["/usr/lib/wine/wine-preloader", "/usr/lib/wine/wine", "Z:\\\\b\\\\setup.exe"], 0x2) = 0
+100 pipe2([5<pipe:[11]>, 9<pipe:[11]>], O_CLOEXEC) = 0
 100 clone3({flags=CLONE_VM|CLONE_FS|CLONE_FILES|CLONE_SIGHAND|CLONE_THREAD|CLONE_SYSVSEM, exit_signal=0}, 88) = 101
 101 openat(AT_FDCWD</>, "/t/a.dat", O_WRONLY|O_CREAT, 0644) = 7</t/a.dat>
 101 write(7</t/a.dat>, "abcd"..., 4096) = 4096
@@ -154,13 +156,15 @@ class WorkCounts(unittest.TestCase):
     def test_each_call_counted_once_by_kind_for_its_process(self):
         counts = parsed(run_script(COUNTS, [PROGRAM_LOG], "strace", "{0}", "small", "setup.exe=ours"))
         expected = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 1,
-                    "directory_reads": 1, "server_io": 2, "waits": 1, "rest": 3, "calls": 11,
+                    "directory_reads": 1, "server_io": 2, "waits": 1, "rest": 4, "calls": 12,
                     "bytes_written": 4096, "bytes_read": 0}
         writer = {"opens": 1, "writes": 1, "reads": 0, "closes": 1, "attributes": 0,
                   "directory_reads": 0, "server_io": 2, "waits": 0, "rest": 0, "calls": 5,
                   "bytes_written": 4096, "bytes_read": 0}
+        main = {k: expected[k] - writer[k] for k in expected}
         self.assertEqual(counts, {**{f"count_ours_{k}": v for k, v in expected.items()},
-                                  **{f"count_ours_writer_{k}": v for k, v in writer.items()}})
+                                  **{f"count_ours_writer_{k}": v for k, v in writer.items()},
+                                  **{f"count_ours_main_{k}": v for k, v in main.items()}})
 
     def test_the_servers_calls_go_to_the_client_it_serves(self):
         output = run_script(COUNTS, [SERVER_LOG, PROGRAM_LOG], "server", "{0}", "{1}", "small", "setup.exe=ours",
@@ -181,7 +185,8 @@ class WorkCounts(unittest.TestCase):
                "setup.exe 50/50 page-faults:\nsetup.exe 50/51 page-faults:\n"
                "setup.exe 50/51 context-switches:\nbash 60/60 page-faults:\n")
         self.assertEqual(parsed(run_script(COUNTS, [log], "perf", "{0}", "small", "setup.exe=ours")),
-                         {"count_ours_page_faults": 2, "count_ours_context_switches": 1})
+                         {"count_ours_page_faults": 2, "count_ours_context_switches": 1,
+                          "count_ours_main_page_faults": 1})
 
     def test_runs_compared_and_counts_per_file(self):
         def results(ours_small, limit_calls):

@@ -8,14 +8,20 @@
 // StartMenuShortcut, ProgramsShortcut), "file=size|folder|name", "item=flag|path",
 // "step=extract|install", "cancelAt=position" with "cancelBy=command|close", "output=path",
 // "abandon=1" (afterwards, take back what the run made, as quitting the wizard does),
-// "appearAt=position|path" (a file made there, holding "apparu", when the bar reaches the
-// position: after the copy's plan, as another program could), "keptTakenAt=position|index"
-// (a file holding "pris" made at the position under the kept name the plan chose for file
-// `index`, as another program could).
+// "appearAt=position|path" (a file made there, holding "apparu", at the position: after the
+// copy's plan, as another program could), "keptTakenAt=position|index" (a file holding
+// "pris" made at the position under the kept name the plan chose for file `index`, as
+// another program could).
+//
+// A position is a count of files the worker has written and closed: the host holds the
+// worker there, in its call that closes the position's file, while it acts (the bar only
+// follows the worker on the dialog's timer). Position 0 is the bar's first setting by the
+// dialog, before the worker exists.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,17 +41,20 @@
 namespace {
 
 CSetup g_setup;
-int g_cancelAt = -1;  // the bar position whose arrival presses Cancel
+int g_cancelAt = -1;  // the position at which Cancel is pressed
 bool g_cancelByClose = false;
 long g_barPosition = -1;
 long g_barMaximum = -1;
-long g_barMoves = 0;  // positions the worker reported
+long g_barMoves = 0;  // positions set after the first
 long g_barLastMove = 0;
 long g_barBackwardMoves = 0;  // a position below the one before it
-int g_appearAt = -1;          // the bar position whose arrival makes g_appearing
+long g_barMovesSent = 0;       // positions sent by another thread (the worker)
+int g_appearAt = -1;          // the position at which g_appearing is made
 std::string g_appearing;
-int g_keptTakenAt = -1;  // the bar position whose arrival takes a planned kept name
+int g_keptTakenAt = -1;  // the position at which a planned kept name is taken
 size_t g_keptTakenOf = 0;
+DWORD g_dialogThread = 0;
+std::atomic<HWND> g_dialog{nullptr};
 
 // The kept name the plan chose for file `index`, taken by a file of another program; the
 // plan is the one the progress dialog follows.
@@ -137,33 +146,107 @@ bool IsProgressBar(HWND window) {
     return lstrcmpiA(name, PROGRESS_CLASSA) == 0 && GetDlgCtrlID(window) == IDC_PROGRESS;
 }
 
-// Sees every message the progress bar receives, the worker's cross-thread PBM_SETPOS
-// included, before the bar handles it: Cancel is pressed at an exact point of the copy,
-// and the bar's final state is read as it is destroyed.
+// What the job asks for at `position`, on the thread that reached it: the dialog's at 0,
+// the worker's beyond (Cancel is then sent to the dialog and handled before the worker
+// goes on, as a click that arrives while the file is being closed).
+void ActAt(int position) {
+    if (position == g_appearAt) std::ofstream(g_appearing, std::ios::binary) << "apparu";
+    if (position == g_keptTakenAt) TakePlannedKeptName(g_dialog.load(), g_keptTakenOf);
+    HWND dialog = g_dialog.load();
+    if (position != g_cancelAt || !dialog) return;
+    if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+}
+
+// Sees every message the progress bar receives before the bar handles it: its moves are
+// counted (and those another thread sent), the bar's first position acts, and the bar's
+// final state is read as it is destroyed.
 LRESULT CALLBACK WatchProgressBar(int code, WPARAM wParam, LPARAM lParam) {
     const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && IsProgressBar(call->hwnd)) {
-        HWND dialog = GetParent(call->hwnd);
+        g_dialog = GetParent(call->hwnd);
         if (call->message == PBM_SETPOS && call->wParam > 0) {
             ++g_barMoves;
+            if (InSendMessage()) ++g_barMovesSent;
             if (static_cast<long>(call->wParam) < g_barLastMove) ++g_barBackwardMoves;
             g_barLastMove = static_cast<long>(call->wParam);
         }
-        if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_appearAt) {
-            std::ofstream(g_appearing, std::ios::binary) << "apparu";
-        }
-        if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_keptTakenAt)
-            TakePlannedKeptName(dialog, g_keptTakenOf);
-        if (call->message == PBM_SETPOS && static_cast<int>(call->wParam) == g_cancelAt) {
-            if (g_cancelByClose) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-            else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                              reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        if (call->message == PBM_SETPOS && call->wParam == 0) {
+            ActAt(0);
         } else if (call->message == WM_DESTROY) {
             g_barPosition = static_cast<long>(SendMessageA(call->hwnd, PBM_GETPOS, 0, 0));
             g_barMaximum = static_cast<long>(SendMessageA(call->hwnd, PBM_GETRANGE, FALSE, 0));
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The worker's files: those it creates new in the installation folder. Their closes are
+// counted, and the worker is held in each while the host acts at its position.
+using CreateFileCall = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+using CloseHandleCall = BOOL(WINAPI*)(HANDLE);
+CreateFileCall g_createFile = nullptr;
+CloseHandleCall g_closeHandle = nullptr;
+std::atomic<HANDLE> g_workerFile{nullptr};  // the last file the worker created
+int g_filesClosed = 0;
+
+bool InInstallFolder(const char* path) {
+    const char* folder = g_setup.SetupStrings.InstallDir;
+    size_t length = std::strlen(folder);
+    return length && _strnicmp(path, folder, length) == 0 && path[length] == '\\';
+}
+
+HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE model) {
+    HANDLE file = g_createFile(path, access, share, security, disposition, flags, model);
+    if (file != INVALID_HANDLE_VALUE && disposition == CREATE_NEW && GetCurrentThreadId() != g_dialogThread &&
+        InInstallFolder(path))
+        g_workerFile = file;
+    return file;
+}
+
+BOOL WINAPI WatchedCloseHandle(HANDLE handle) {
+    bool workersFile = GetCurrentThreadId() != g_dialogThread && handle && handle == g_workerFile.load();
+    if (workersFile) g_workerFile = nullptr;
+    BOOL closed = g_closeHandle(handle);
+    if (workersFile) ActAt(++g_filesClosed);
+    return closed;
+}
+
+// Points this program's import of kernel32's `name` (every copy of it) at `replacement`;
+// the engine's code calls the system through these slots. Returns what was there.
+void* ReplaceImport(const char* name, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    auto* headers = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    void* original = nullptr;
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+        if (lstrcmpiA(reinterpret_cast<char*>(base + library->Name), "kernel32.dll") != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* named = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<char*>(named->Name), name) != 0) continue;
+            DWORD protection = 0;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            if (slots->u1.Function != reinterpret_cast<DWORD_PTR>(replacement))
+                original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<DWORD_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+        }
+    }
+    return original;
+}
+
+void WatchWorkerFiles() {
+    g_dialogThread = GetCurrentThreadId();
+    g_createFile = reinterpret_cast<CreateFileCall>(
+        ReplaceImport("CreateFileA", reinterpret_cast<void*>(WatchedCreateFile)));
+    g_closeHandle = reinterpret_cast<CloseHandleCall>(
+        ReplaceImport("CloseHandle", reinterpret_cast<void*>(WatchedCloseHandle)));
 }
 
 void WriteOutput(const std::string& path, int result) {
@@ -173,6 +256,7 @@ void WriteOutput(const std::string& path, int result) {
     out << "barmax=" << g_barMaximum << "\n";
     out << "barmoves=" << g_barMoves << "\n";
     out << "barbackward=" << g_barBackwardMoves << "\n";
+    out << "barsent=" << g_barMovesSent << "\n";
     for (auto* node = g_setup.InstalledItemList.First(); node; node = node->next)
         out << "item=" << node->value.isFolder << "|" << node->value.path << "\n";
 }
@@ -186,6 +270,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> job = ReadJob(argv[1]);
     ApplyJob(job);
 
+    WatchWorkerFiles();
+    if (!g_createFile || !g_closeHandle) return 3;
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchProgressBar, nullptr, GetCurrentThreadId());
     int result = 0;
     RunJournal journal;

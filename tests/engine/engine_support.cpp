@@ -63,6 +63,7 @@ void ReadOutput(const std::string& path, HostRun* run) {
         else if (key == "barmax") run->barMaximum = std::stol(value);
         else if (key == "barmoves") run->barMoves = std::stol(value);
         else if (key == "barbackward") run->barBackwardMoves = std::stol(value);
+        else if (key == "barsent") run->barMovesSent = std::stol(value);
         else if (key == "item") run->items.push_back(ParseItem(value));
     }
 }

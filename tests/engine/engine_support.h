@@ -32,8 +32,9 @@ struct HostRun {
     int result = -1;
     long barPosition = -1;
     long barMaximum = -1;
-    long barMoves = -1;  // PBM_SETPOS sent by the worker
+    long barMoves = -1;  // positions set on the bar after its first (0)
     long barBackwardMoves = -1;  // of those, positions below the one before
+    long barMovesSent = -1;  // of those, sent from another thread than the dialog's
     std::vector<RecordedItem> items;
     std::vector<SeenBox> boxes;  // every message box the host showed, in order
 };

@@ -74,22 +74,22 @@ TEST(Extraction, TwentyFilesArriveWholeAndTheBarEndsAtTwenty) {
     EXPECT_EQ(expected, run.items);
 }
 
-// Every file of a short table moves the bar; a long table's bar moves far less often than
-// once per file (each move costs a cross-thread round trip and a repaint) yet ends full.
-TEST(Extraction, ShortTablesMoveTheBarPerFileLongOnesSparingly) {
-    CopySetup shortTable(NumberedFiles(std::vector<size_t>(64, 100)));
-    HostRun run = shortTable.Run();
-    ASSERT_TRUE(RanQuietly(run, 1));
-    EXPECT_EQ(64, run.barMoves);
-    EXPECT_EQ(0, run.barBackwardMoves);
-
-    CopySetup longTable(NumberedFiles(std::vector<size_t>(600, 100)));
-    run = longTable.Run();
-    ASSERT_TRUE(RanQuietly(run, 1));
-    EXPECT_EQ(600, run.barPosition);
-    EXPECT_EQ(600, run.barMaximum);
-    EXPECT_LT(run.barMoves, 300);
-    EXPECT_EQ(0, run.barBackwardMoves);  // a bar that ends full and never goes back
+// The worker never calls the dialog's windows (each call a cross-thread round trip): the
+// dialog moves the bar itself, on its timer, and ends it full; it never goes back, and a
+// long table moves it far less often than once per file.
+TEST(Extraction, TheDialogAloneMovesTheBarAndEndsItFull) {
+    for (size_t count : {3, 600}) {
+        SCOPED_TRACE(count);
+        CopySetup copy(NumberedFiles(std::vector<size_t>(count, 100)));
+        HostRun run = copy.Run();
+        ASSERT_TRUE(RanQuietly(run, 1));
+        EXPECT_EQ(static_cast<long>(count), run.barPosition);
+        EXPECT_EQ(static_cast<long>(count), run.barMaximum);
+        EXPECT_GE(run.barMoves, 1);
+        EXPECT_LE(run.barMoves, count == 3 ? 3 : 300);
+        EXPECT_EQ(0, run.barMovesSent);
+        EXPECT_EQ(0, run.barBackwardMoves);
+    }
 }
 
 class ExtractionItems : public testing::TestWithParam<bool> {};

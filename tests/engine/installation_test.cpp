@@ -118,7 +118,7 @@ struct CancelCase {
 
 class CancelledInstallation : public testing::TestWithParam<CancelCase> {};
 
-// Cancel arrives while the worker reports the given file as done, before it looks at the
+// Cancel arrives while the worker closes the given file, before it looks at the
 // next one: that file stays complete and recorded, the later ones are never written.
 TEST_P(CancelledInstallation, KeepsTheCopiedFilesAndMakesNothingRemovable) {
     const CancelCase& c = GetParam();
