@@ -2,12 +2,12 @@
 // uninstall registry key, and the batch file that deletes the uninstaller once it has ended.
 #include <windows.h>
 
-#include <sddl.h>
 #include <shlwapi.h>
 
 #include <cstdlib>
 
 #include "checked_files.h"
+#include "folder_security.h"
 #include "handles.h"
 #include "little_endian.h"
 #include "module_resources.h"
@@ -26,8 +26,6 @@ namespace {
 // file; both 8.3 names already, plain ASCII in every code page.
 const NewNamePattern kBatchFolderPattern = {"%s\\ds%lx", 0x100000, 0x100000};
 const size_t kBatchNameSize = 16;
-// Full access for SYSTEM and the administrators, inherited by the file; nothing else.
-const char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 const char kSelfDeleteImpossible[] =
     "Le chemin %s contient des caractères que l'interpréteur de commandes ne sait pas lire : "
     "le programme de désinstallation ne peut pas se supprimer lui-même.\n\n"
@@ -300,16 +298,10 @@ bool CreateBatchFolder(char* folder) {
     char temp[MAX_PATH];
     UINT length = GetWindowsDirectoryA(temp, sizeof temp);
     if (length == 0 || length >= sizeof temp || !PathAppendA(temp, "Temp")) return false;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        return false;
-    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    FolderSecurity security(AdministratorsOnlyAccess);
     // Never a folder that is already there: it might be a user's, with a user's rights.
-    bool created =
-        CreateUnderNewName(temp, kBatchFolderPattern, folder, CreateAdministratorsFolder, &security);
-    LocalFree(descriptor);
-    return created;
+    return security.Attributes() &&
+           CreateUnderNewName(temp, kBatchFolderPattern, folder, CreateAdministratorsFolder, security.Attributes());
 }
 
 // Runs the batch file hidden through the system folder's command interpreter, by full
@@ -529,8 +521,6 @@ void RemoveUninstallerFolders(const char* uninstaller) {
 }  // namespace
 
 void ScheduleSelfDelete(int removeFolder) {
-    // INTEGRATION: the folder's descriptor (kAdministratorsOnly, in CreateBatchFolder) is to
-    // be built by common's protected-descriptor function once both are on one branch.
     char folder[MAX_PATH], finisher[MAX_PATH] = "";
     if (!g_uninstall.OwnFileKnown || !CreateBatchFolder(folder)) return;
     FinisherOrders orders;
