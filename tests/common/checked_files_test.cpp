@@ -135,10 +135,11 @@ TEST(CheckedFiles, NothingIsReachedThroughALinkOnTheWay) {
     EXPECT_FALSE(FileExists(victim + "\\pris.txt"));
 
     // The link itself is opened, not followed, and is never taken for a folder of ours.
+    // (Windows opens the link and marks it a reparse point; Wine follows it to its target,
+    // which the final path then refuses.)
     FileHandle link(OpenWithoutFollowing((app + "\\Documentation").c_str(), FILE_READ_ATTRIBUTES));
-    if (link.Valid()) {
-        EXPECT_TRUE(IsLinkHandle(link.Get()));
-    }
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(link.Valid() ? IsLinkHandle(link.Get()) : error == kReachedThroughLink) << error;
 }
 
 TEST(CheckedFiles, TheSamePathWrittenOtherwiseStillReachesItsFile) {

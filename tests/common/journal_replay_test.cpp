@@ -12,6 +12,7 @@
 #include "checked_files.h"
 #include "install_journal.h"
 #include "journal_replay.h"
+#include "native_process.h"
 #include "temp_folder.h"
 #include "uninstall_key.h"
 
@@ -20,14 +21,6 @@ namespace {
 const char kApp[] = "Rejeu";
 
 // CreateSymbolicLinkA (Windows Vista and later: looked up, as the headers here are older).
-bool MakeFolderLink(const std::string& link, const std::string& target) {
-    using Function = BOOLEAN(WINAPI*)(const char*, const char*, DWORD);
-    auto create = reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
-    const DWORD kDirectory = 1;  // SYMBOLIC_LINK_FLAG_DIRECTORY
-    return create && create(link.c_str(), target.c_str(), kDirectory);
-}
-
 FileIdentity Identify(const std::string& path) {
     FileIdentity identity = {};
     EXPECT_TRUE(IdentityAt(path.c_str(), &identity)) << path;
@@ -236,16 +229,12 @@ TEST(ReplayJournal, AFolderTheRunMadeGoesOnlyWhileItIsAnEmptyFolder) {
     for (const FolderCase& c : cases) ReplayMadeFolder(c);
 }
 
+// A Unix link under Wine stands for the junction a user could put there: the replay opens
+// what is at the path without following it, and a link is never the run's folder.
 TEST(ReplayJournal, ALinkThatTookTheNameOfAFolderTheRunMadeStays) {
-    TempFolder probe;
-    if (!MakeFolderLink(probe / "lien", probe.Path()) ||
-        !(GetFileAttributesA((probe / "lien").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        GetFileAttributesA((probe / "lien").c_str()) == INVALID_FILE_ATTRIBUTES)
-        GTEST_SKIP() << "no folder link that shows as one here";
-    RemoveDirectoryA((probe / "lien").c_str());
     ReplayMadeFolder({"replaced by a link to another folder",
                       [](const std::string& made, const std::string& elsewhere) {
-                          return RemoveDirectoryA(made.c_str()) && MakeFolderLink(made, elsewhere);
+                          return RemoveDirectoryA(made.c_str()) && MakeUnixLink(elsewhere, made);
                       },
                       true});
 }
