@@ -28,6 +28,33 @@ struct RenameInfo {
     WCHAR fileName[MAX_PATH];
 };
 
+// ntdll's by-handle queries, on every Windows NT. GetFileInformationByHandle reads these
+// same records and, beside them, the volume's serial number, which the system looks up anew
+// at each call (under Wine 40 of its 50 system calls): reading them apart leaves that out.
+const int kFileBasicInformation = 4;
+const int kFileStandardInformation = 5;
+const int kFileInternalInformation = 6;
+
+struct StandardInformation {
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    ULONG numberOfLinks;
+    BOOLEAN deletePending;
+    BOOLEAN directory;
+};
+struct InternalInformation {
+    LARGE_INTEGER indexNumber;
+};
+struct IoStatusBlock {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+
+using QueryInformationFunction = LONG(WINAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, int);
+using StatusToErrorFunction = ULONG(WINAPI*)(LONG);
 using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
 const DWORD kFileNameNormalized = 0;
@@ -50,12 +77,31 @@ bool SetInformationOf(HANDLE file, int kind, void* information, DWORD size) {
     return set(file, kind, information, size) != FALSE;
 }
 
+// NtQueryInformationFile's record `kind` of the handle's item; the system's error when it
+// cannot be read.
+bool QueryInformationOf(HANDLE file, int kind, void* information, ULONG size) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto query = reinterpret_cast<QueryInformationFunction>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
+    if (!query) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return false;
+    }
+    IoStatusBlock io = {};
+    const LONG status = query(file, &io, information, size, kind);
+    if (status >= 0) return true;
+    auto toError = reinterpret_cast<StatusToErrorFunction>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    SetLastError(toError ? toError(status) : ERROR_GEN_FAILURE);
+    return false;
+}
+
 // A read-only item refuses its deletion: the attribute is cleared through the same handle.
 bool ClearReadOnly(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information)) return false;
-    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
-    return SetAttributesByHandle(file, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    DWORD attributes = 0;
+    if (!ReadAttributes(file, &attributes)) return false;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    return SetAttributesByHandle(file, attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 // GetFinalPathNameByHandleA (kernel32, Windows Vista and later), looked up as above.
@@ -170,11 +216,11 @@ bool DeleteWithoutFollowing(const char* path) {
 
 bool RemoveEmptyFolderWithoutFollowing(const char* path) {
     FileHandle folder(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!folder.Valid() || !GetFileInformationByHandle(folder.Get(), &information)) return false;
+    DWORD attributes = 0;
+    if (!folder.Valid() || !ReadAttributes(folder.Get(), &attributes)) return false;
     // A read-only folder is not removed (as RemoveDirectory refuses it): its mark stays.
     const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if ((information.dwFileAttributes & kinds) != FILE_ATTRIBUTE_DIRECTORY) {
+    if ((attributes & kinds) != FILE_ATTRIBUTE_DIRECTORY) {
         SetLastError(ERROR_DIRECTORY);
         return false;
     }
@@ -189,6 +235,38 @@ bool ReadIdentity(HANDLE file, FileIdentity* identity) {
     identity->size = static_cast<uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     identity->lastWrite = static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32 |
                           information.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity) {
+    BasicInfo basic;
+    StandardInformation standard;
+    InternalInformation internal;
+    if (!QueryInformationOf(file, kFileBasicInformation, &basic, sizeof basic) ||
+        !QueryInformationOf(file, kFileStandardInformation, &standard, sizeof standard) ||
+        !QueryInformationOf(file, kFileInternalInformation, &internal, sizeof internal))
+        return false;
+    identity->volume = volume;
+    identity->index = static_cast<uint64_t>(internal.indexNumber.QuadPart);
+    identity->size = static_cast<uint64_t>(standard.endOfFile.QuadPart);
+    identity->lastWrite = static_cast<uint64_t>(basic.lastWriteTime.QuadPart);
+    return true;
+}
+
+bool IdentityReader::Read(HANDLE file, const char* path, FileIdentity* identity) {
+    const char* name = std::strrchr(path, '\\');
+    const size_t folderLength = name ? static_cast<size_t>(name - path) : 0;
+    // Compared byte for byte: a folder written otherwise is read in full again.
+    if (known && folderLength == std::strlen(folder) && std::memcmp(path, folder, folderLength) == 0)
+        return ReadIdentityOnVolume(file, volume, identity);
+    if (!ReadIdentity(file, identity)) return false;
+    // A folder whose path does not fit is not remembered: its files are read in full.
+    known = folderLength < sizeof folder;
+    if (known) {
+        std::memcpy(folder, path, folderLength);
+        folder[folderLength] = '\0';
+        volume = identity->volume;
+    }
     return true;
 }
 
@@ -207,10 +285,16 @@ bool SettleLastWrite(HANDLE file) {
     return SetFileTime(file, nullptr, nullptr, &now) != FALSE;
 }
 
+bool ReadAttributes(HANDLE file, DWORD* attributes) {
+    BasicInfo basic;
+    if (!QueryInformationOf(file, kFileBasicInformation, &basic, sizeof basic)) return false;
+    *attributes = basic.fileAttributes;
+    return true;
+}
+
 bool IsLinkHandle(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information;
-    return !GetFileInformationByHandle(file, &information) ||
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    DWORD attributes = 0;
+    return !ReadAttributes(file, &attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool SetAttributesByHandle(HANDLE file, DWORD attributes) {
@@ -259,9 +343,8 @@ CheckedOutcome DeleteLoggedItem(const char* path, bool folder) {
         DWORD error = GetLastError();
         return IsNothingThere(error) ? CheckedAbsent : error == kReachedThroughLink ? CheckedChanged : CheckedFailed;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(item.Get(), &information)) return CheckedFailed;
-    const DWORD attributes = information.dwFileAttributes;
+    DWORD attributes = 0;
+    if (!ReadAttributes(item.Get(), &attributes)) return CheckedFailed;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return CheckedChanged;
     // A folder in a logged file's place, or a file in a logged folder's, is the user's.
     if (((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) return CheckedAbsent;

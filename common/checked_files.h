@@ -43,6 +43,27 @@ bool CreateFolderWithoutFollowing(const char* path, SECURITY_ATTRIBUTES* securit
 bool DeleteWithoutFollowing(const char* path);
 
 bool ReadIdentity(HANDLE file, FileIdentity* identity);
+// The identity of the handle's file when its volume's serial number is known already: the
+// same values ReadIdentity gives, without the volume's look-up (most of its cost).
+bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity);
+
+// Reads the identities of files made one after another, mostly in the same folders: the
+// volume's serial number is read with the first file of a folder and taken as known for the
+// next files of that folder. Only for handles to files reached by their own path (made or
+// opened by the functions above): a file directly in a folder, reached through no link, is
+// on that folder's volume. Were the folder replaced meanwhile by one on another volume, the
+// record would only hold a serial that the file's never matches: it would be left, never
+// taken for another.
+class IdentityReader {
+public:
+    bool Read(HANDLE file, const char* path, FileIdentity* identity);
+
+private:
+    bool known = false;
+    char folder[MAX_PATH] = "";
+    uint32_t volume = 0;
+};
+
 // The identity of what is at `path` now; false when nothing is there or it cannot be read.
 bool IdentityAt(const char* path, FileIdentity* identity);
 
@@ -50,6 +71,9 @@ bool IdentityAt(const char* path, FileIdentity* identity);
 // now, before its identity is read through the same handle: a time set explicitly is not
 // moved again by the close, as a time the file system keeps itself may be.
 bool SettleLastWrite(HANDLE file);
+
+// The attributes (FILE_ATTRIBUTE_*) of the handle's item.
+bool ReadAttributes(HANDLE file, DWORD* attributes);
 
 // True when the handle's item is a link of any kind (a reparse point), which is never
 // taken for the file or folder a run made.

@@ -139,9 +139,8 @@ struct JournalRecord {
 
 // The body size a segment header announces; false when the header is not a segment's.
 bool JournalSegmentBodySize(const unsigned char* header, uint32_t* bodySize);
-// Appends the records of one segment (its header and its body apart, so that a journal is
-// read one segment at a time); false, with nothing appended, when the digest or a record
-// is wrong.
+// Appends the records of one segment, its header and its body apart; false, with nothing
+// appended, when the digest or a record is wrong.
 bool ParseJournalSegment(const unsigned char* header, const unsigned char* body, TList<JournalRecord>* records);
 
 // Reads every whole segment from the start; stops at the first damaged one. A record that

@@ -56,34 +56,37 @@ bool SecondText(const JournalRecord& record, char* buffer, size_t size) {
     return record.second && JournalText(record.second, record.secondSize, buffer, size);
 }
 
-// A journal read one segment at a time: a body is allocated for its own size only.
 class JournalBytes {
 public:
-    ~JournalBytes() {
-        for (auto* node = bodies.First(); node; node = node->next) std::free(node->value);
-    }
-    // False when a read failed or memory ran out: what was read is then not the journal.
+    ~JournalBytes() { std::free(bytes); }
+    JournalBytes() = default;
+    JournalBytes(const JournalBytes&) = delete;
+    JournalBytes& operator=(const JournalBytes&) = delete;
+    // Reads the whole journal in one go and parses its segments in memory (the records point
+    // into its bytes): two calls however many segments it holds. False when the read failed
+    // or memory ran out: what was read is then not the journal.
     bool Read(HANDLE file) {
-        for (;;) {
-            unsigned char header[kJournalSegmentHeader];
-            DWORD got = 0;
-            if (!ReadFile(file, header, sizeof header, &got, nullptr)) return false;
-            uint32_t size = 0;
-            if (got < sizeof header || !JournalSegmentBodySize(header, &size)) return true;  // the end
-            unsigned char* body = static_cast<unsigned char*>(std::malloc(size ? size : 1));
-            if (!body || !bodies.Append(&body)) {
-                std::free(body);
-                return false;
-            }
-            if (!ReadFile(file, body, size, &got, nullptr)) return false;
-            // A segment cut short or damaged ends the journal: nothing after it is read.
-            if (got < size || !ParseJournalSegment(header, body, &records)) return true;
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file, &size)) return false;
+        if (size.QuadPart > kLargestJournal) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
         }
+        const DWORD wanted = static_cast<DWORD>(size.QuadPart);
+        bytes = static_cast<unsigned char*>(std::malloc(wanted ? wanted : 1));
+        DWORD got = 0;
+        if (!bytes || !ReadFile(file, bytes, wanted, &got, nullptr)) return false;
+        // Only what was read is parsed; a segment cut short or damaged ends the journal.
+        ParseJournal(bytes, got, &records);
+        return true;
     }
     TList<JournalRecord> records;
 
 private:
-    TList<unsigned char*> bodies;
+    // Far above any run's journal (a few hundred bytes a file), far below what a 32-bit
+    // process can hold.
+    static const LONGLONG kLargestJournal = 1LL << 30;
+    unsigned char* bytes = nullptr;
 };
 
 // Paths by the digest of their capitals, in an open-addressed table sized for all records.
@@ -480,9 +483,9 @@ bool JournalPathFor(const char* appName, char* path, bool create) {
 const DWORD kKeptMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 void MarkKept(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileInformationByHandle(file, &information) && !(information.dwFileAttributes & kKeptMark))
-        SetAttributesByHandle(file, information.dwFileAttributes | kKeptMark);
+    DWORD attributes = 0;
+    if (ReadAttributes(file, &attributes) && !(attributes & kKeptMark))
+        SetAttributesByHandle(file, attributes | kKeptMark);
 }
 
 void MarkKept(const char* keptPath) {
@@ -492,10 +495,9 @@ void MarkKept(const char* keptPath) {
 
 void UnmarkKept(const char* path) {
     FileHandle file(OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (file.Valid() && GetFileInformationByHandle(file.Get(), &information) &&
-        (information.dwFileAttributes & kKeptMark) == kKeptMark)
-        SetAttributesByHandle(file.Get(), information.dwFileAttributes & ~kKeptMark);
+    DWORD attributes = 0;
+    if (file.Valid() && ReadAttributes(file.Get(), &attributes) && (attributes & kKeptMark) == kKeptMark)
+        SetAttributesByHandle(file.Get(), attributes & ~kKeptMark);
 }
 
 bool KeptPathOf(const char* path, const char* keptName, char* keptPath) {

@@ -314,6 +314,7 @@ bool RunJournal::Open(const CSetup* setup) {
     file.Reset(opened);
     written = false;
     broken = false;
+    identities = IdentityReader();
     CopyText(appName, sizeof appName, name);
     CopyText(displayName, sizeof displayName, setup->SetupStrings.DisplayName);
     return true;
@@ -418,7 +419,7 @@ bool RunJournal::WriteIdentityOf(uint32_t kind, const char* filePath, HANDLE mad
         made = opened.Get();
     }
     FileIdentity identity;
-    if (made == INVALID_HANDLE_VALUE || !ReadIdentity(made, &identity)) return false;
+    if (made == INVALID_HANDLE_VALUE || !identities.Read(made, filePath, &identity)) return false;
     IdentifiedRecord record{kind, &identity, filePath, nullptr};
     return WriteSegment(false, AddIdentifiedRecord, &record);
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 
+#include "../common/checked_files.h"
 #include "../common/file_identity.h"
 #include "../common/handles.h"
 #include "../common/records.h"
@@ -152,4 +153,5 @@ private:
     unsigned long announced = 0;
     bool placed = false;
     FileIdentity placedUninstaller = {};
+    IdentityReader identities;  // the made files' identities, the volume read once a folder
 };

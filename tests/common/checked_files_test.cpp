@@ -114,6 +114,58 @@ TEST(CheckedFiles, IdentityTellsFilesApart) {
     EXPECT_FALSE(IdentityAt((folder / "absent").c_str(), &none));
 }
 
+// The identity read without the volume's look-up, through a reader that takes the volume
+// once a folder, is the full one: the journal's records are compared with full reads.
+TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
+    TempFolder folder;
+    ASSERT_TRUE(CreateDirectoryA((folder / "a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder / "b").c_str(), nullptr));
+    const char* const kOrder[] = {"a\\1", "a\\2", "b\\1", "a\\3", "b\\2", "b\\2"};
+    IdentityReader reader;
+    int size = 0;
+    for (const char* name : kOrder) {
+        SCOPED_TRACE(name);
+        const std::string path = folder / name;
+        HANDLE made = CreateNewWithoutFollowing(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES);
+        if (made == INVALID_HANDLE_VALUE)  // the same name again: opened as it is
+            made = OpenWithoutFollowing(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES);
+        ASSERT_NE(INVALID_HANDLE_VALUE, made);
+        FileHandle file(made);
+        const std::string bytes(static_cast<size_t>(++size) * 1000, 'x');
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        ASSERT_TRUE(SettleLastWrite(file.Get()));
+        FileIdentity full = {}, fromReader = {}, onVolume = {};
+        ASSERT_TRUE(ReadIdentity(file.Get(), &full));
+        ASSERT_TRUE(reader.Read(file.Get(), path.c_str(), &fromReader));
+        ASSERT_TRUE(ReadIdentityOnVolume(file.Get(), full.volume, &onVolume));
+        EXPECT_TRUE(SameIdentity(full, fromReader));
+        EXPECT_TRUE(SameIdentity(full, onVolume));
+        EXPECT_EQ(bytes.size(), fromReader.size);
+    }
+}
+
+TEST(CheckedFiles, AttributesReadByHandleAreTheFileSystemsOwn) {
+    TempFolder folder;
+    const std::string file = folder / "f.txt";
+    ASSERT_TRUE(WriteWholeFile(file, "texte"));
+    const DWORD kCases[] = {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE};
+    for (DWORD attributes : kCases) {
+        ASSERT_TRUE(SetFileAttributesA(file.c_str(), attributes));
+        FileHandle opened(OpenWithoutFollowing(file.c_str(), FILE_READ_ATTRIBUTES));
+        DWORD read = 0;
+        ASSERT_TRUE(opened.Valid() && ReadAttributes(opened.Get(), &read));
+        EXPECT_EQ(GetFileAttributesA(file.c_str()), read) << attributes;
+        EXPECT_FALSE(IsLinkHandle(opened.Get()));
+    }
+    FileHandle opened(OpenWithoutFollowing(folder.Path().c_str(), FILE_READ_ATTRIBUTES));
+    DWORD read = 0;
+    ASSERT_TRUE(opened.Valid() && ReadAttributes(opened.Get(), &read));
+    EXPECT_EQ(GetFileAttributesA(folder.Path().c_str()), read);
+    EXPECT_TRUE(read & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Under Wine a Unix symbolic link stands for the junction a user can put in a folder of
 // theirs: a program follows it, and the handle's final path is the link's target.
 TEST(CheckedFiles, NothingIsReachedThroughALinkOnTheWay) {
