@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "text.h"
+
 namespace {
 
 // The by-handle information classes and their records, as the system defines them from
@@ -162,12 +164,12 @@ bool OpenExpected(const char* path, const FileIdentity& expected, FileHandle* fi
 
 }  // namespace
 
-HANDLE OpenWithoutFollowing(const char* path, DWORD access) {
+HANDLE OpenWithoutFollowing(const char* path, DWORD access, FolderForms* forms) {
     // FILE_FLAG_BACKUP_SEMANTICS opens folders too; FILE_FLAG_OPEN_REPARSE_POINT opens a
     // link itself instead of what it points at.
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path)) {
+    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path, forms)) {
         CloseHandle(file);
         SetLastError(kReachedThroughLink);
         return INVALID_HANDLE_VALUE;
@@ -175,20 +177,39 @@ HANDLE OpenWithoutFollowing(const char* path, DWORD access) {
     return file;
 }
 
-bool ReachedByItsOwnPath(HANDLE file, const char* path) {
+bool ReachedByItsOwnPath(HANDLE file, const char* path, FolderForms* forms) {
     FinalPathFunction finalPathOf = FinalPathOf();
     if (!finalPathOf) return true;
     char final[MAX_PATH + 8];
     DWORD length = finalPathOf(file, final, sizeof final, kFileNameNormalized | kVolumeNameDos);
-    char expected[MAX_PATH];
     // A final path too long for the buffer is no path this program formed.
-    return length > 0 && length < sizeof final && FullLongForm(path, expected, sizeof expected) &&
-           lstrcmpiA(WithoutLongPrefix(final), expected) == 0;
+    if (length == 0 || length >= sizeof final) return false;
+    const char* found = WithoutLongPrefix(final);
+    char expected[MAX_PATH];
+    if (forms && forms->ExpectedPath(path, expected, sizeof expected) && lstrcmpiA(found, expected) == 0)
+        return true;
+    // Without remembered folders, or for a name that is not the item's long one.
+    return FullLongForm(path, expected, sizeof expected) && lstrcmpiA(found, expected) == 0;
 }
 
-HANDLE CreateNewWithoutFollowing(const char* path, DWORD access) {
+bool FolderForms::ExpectedPath(const char* path, char* expected, DWORD size) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    const char* name = length && length < sizeof full ? std::strrchr(full, '\\') : nullptr;
+    if (!name || name - full < 3) return false;  // at a volume's root: looked up in full
+    const size_t folderLength = static_cast<size_t>(name - full);
+    if (!known || folderLength != std::strlen(folder) || std::memcmp(full, folder, folderLength) != 0) {
+        std::memcpy(folder, full, folderLength);
+        folder[folderLength] = '\0';
+        known = FullLongForm(folder, longFolder, sizeof longFolder);
+        if (!known) return false;
+    }
+    return FormatPath(expected, size, "%s%s", longFolder, name);
+}
+
+HANDLE CreateNewWithoutFollowing(const char* path, DWORD access, FolderForms* forms) {
     HANDLE file = CreateFileA(path, access | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path)) {
+    if (file != INVALID_HANDLE_VALUE && !ReachedByItsOwnPath(file, path, forms)) {
         DeleteByHandle(file);  // new and empty: only this handle knows it
         CloseHandle(file);
         SetLastError(kReachedThroughLink);
@@ -254,11 +275,34 @@ bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity) 
 }
 
 bool IdentityReader::Read(HANDLE file, const char* path, FileIdentity* identity) {
+    if (KnowsFolderOf(path)) return ReadIdentityOnVolume(file, volume, identity);
+    return ReadInFull(file, path, identity);
+}
+
+bool IdentityReader::ReadNew(HANDLE file, const char* path, FileIdentity* identity) {
+    InternalInformation internal;
+    if (KnowsFolderOf(path)) {
+        if (!QueryInformationOf(file, kFileInternalInformation, &internal, sizeof internal)) return false;
+        identity->volume = volume;
+        identity->index = static_cast<uint64_t>(internal.indexNumber.QuadPart);
+    } else if (!ReadInFull(file, path, identity)) {
+        return false;
+    }
+    identity->size = 0;
+    identity->lastWrite = 0;
+    return true;
+}
+
+bool IdentityReader::KnowsFolderOf(const char* path) const {
     const char* name = std::strrchr(path, '\\');
     const size_t folderLength = name ? static_cast<size_t>(name - path) : 0;
     // Compared byte for byte: a folder written otherwise is read in full again.
-    if (known && folderLength == std::strlen(folder) && std::memcmp(path, folder, folderLength) == 0)
-        return ReadIdentityOnVolume(file, volume, identity);
+    return known && folderLength == std::strlen(folder) && std::memcmp(path, folder, folderLength) == 0;
+}
+
+bool IdentityReader::ReadInFull(HANDLE file, const char* path, FileIdentity* identity) {
+    const char* name = std::strrchr(path, '\\');
+    const size_t folderLength = name ? static_cast<size_t>(name - path) : 0;
     if (!ReadIdentity(file, identity)) return false;
     // A folder whose path does not fit is not remembered: its files are read in full.
     known = folderLength < sizeof folder;
@@ -337,8 +381,8 @@ CheckedOutcome RenameIfUnchanged(const char* path, const FileIdentity& expected,
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? CheckedChanged : CheckedFailed;
 }
 
-CheckedOutcome DeleteLoggedItem(const char* path, bool folder) {
-    FileHandle item(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+CheckedOutcome DeleteLoggedItem(const char* path, bool folder, FolderForms* forms) {
+    FileHandle item(OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, forms));
     if (!item.Valid()) {
         DWORD error = GetLastError();
         return IsNothingThere(error) ? CheckedAbsent : error == kReachedThroughLink ? CheckedChanged : CheckedFailed;

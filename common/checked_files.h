@@ -13,24 +13,40 @@
 // a mount point or a symbolic link standing for one of the path's folders).
 const DWORD kReachedThroughLink = ERROR_CANT_RESOLVE_FILENAME;
 
+// The full long forms of the folders of paths checked one after another, mostly in the same
+// folders (a copy, a removal): a folder's long form is looked up part by part (under Wine
+// some ten system calls a part), so it is remembered for the last folder. A path found
+// otherwise (its name not the item's long name, a folder renamed meanwhile) is looked up in
+// full again: remembering never makes a check pass that would fail.
+class FolderForms {
+public:
+    // `path` with its folder's remembered long form; false when it cannot be formed so.
+    bool ExpectedPath(const char* path, char* expected, DWORD size);
+
+private:
+    bool known = false;
+    char folder[MAX_PATH] = "";      // the folder's full path, as the paths give it
+    char longFolder[MAX_PATH] = "";  // and its long form
+};
+
 // Opens an existing file or folder for `access`, sharing only reading: while it is held no
 // one writes it, renames it or deletes it. A link (symbolic link, junction, mount point)
 // at the last part is opened itself, never followed; one on the way makes the open fail
 // with kReachedThroughLink (the handle is closed, nothing was touched).
 // INVALID_HANDLE_VALUE and the system's error when it cannot be opened.
-HANDLE OpenWithoutFollowing(const char* path, DWORD access);
+HANDLE OpenWithoutFollowing(const char* path, DWORD access, FolderForms* forms = nullptr);
 
 // True when the handle's item was reached by `path` itself: its final path, every link on
 // the way resolved by the system, is the path's own full long form. On a system that cannot
 // tell (before Windows Vista) every handle passes.
-bool ReachedByItsOwnPath(HANDLE file, const char* path);
+bool ReachedByItsOwnPath(HANDLE file, const char* path, FolderForms* forms = nullptr);
 
 // Creates a new file at `path` (never opening one that is there, a link included), opened
 // for `access` and DELETE, unshared, and checks that it was made at the path's own place:
 // one made through a link on the way is deleted again through the handle, and the
 // creation fails with kReachedThroughLink. INVALID_HANDLE_VALUE and the system's error
-// when it cannot be made.
-HANDLE CreateNewWithoutFollowing(const char* path, DWORD access);
+// when it cannot be made. `forms`, when given, remembers the folders' long forms.
+HANDLE CreateNewWithoutFollowing(const char* path, DWORD access, FolderForms* forms = nullptr);
 
 // Creates the folder `path` with `security` (null: the parent's inherited list), and
 // checks the same way that it was made at the path's own place; one made through a link
@@ -57,8 +73,14 @@ bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity);
 class IdentityReader {
 public:
     bool Read(HANDLE file, const char* path, FileIdentity* identity);
+    // The identity of a file just created new, still empty, as its record holds it: its
+    // volume and index, size and last-write time 0 (only the volume and index are compared).
+    bool ReadNew(HANDLE file, const char* path, FileIdentity* identity);
 
 private:
+    bool KnowsFolderOf(const char* path) const;
+    bool ReadInFull(HANDLE file, const char* path, FileIdentity* identity);
+
     bool known = false;
     char folder[MAX_PATH] = "";
     uint32_t volume = 0;
@@ -114,4 +136,4 @@ CheckedOutcome RenameIfUnchanged(const char* path, const FileIdentity& expected,
 // not identities. CheckedChanged: a link there or on the way; CheckedAbsent: nothing there,
 // or a folder where a file was logged or the other way round (the user's, left as is);
 // CheckedFailed: refused (held open, access denied, a folder not empty).
-CheckedOutcome DeleteLoggedItem(const char* path, bool folder);
+CheckedOutcome DeleteLoggedItem(const char* path, bool folder, FolderForms* forms = nullptr);

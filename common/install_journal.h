@@ -22,7 +22,7 @@
 // | NewFolder | path | removing it while it is still a folder (not a link) and empty |
 // | NewFile | path | (announced: a MadeFile follows once it is made) |
 // | KeptFile | path, 0, name of the kept file in the same folder | (announced: a KeptAs follows) |
-// | MakingFile | identity (28), path | deleting it while it is still the file created (volume and index) |
+// | MakingFile | identity (28), path | deleting it while it is still the file created (volume and index; size and time 0) |
 // | MadeFile | identity (28), path | deleting it while it is still the file made, bytes included |
 // | KeptAs | identity (28), path, 0, kept name | renaming it back while it is unchanged and the path free |
 // | KeyAbsent | AppName | deleting the uninstall key once it holds nothing |

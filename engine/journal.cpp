@@ -418,8 +418,11 @@ bool RunJournal::WriteIdentityOf(uint32_t kind, const char* filePath, HANDLE mad
         opened.Reset(OpenWithoutFollowing(filePath, FILE_READ_ATTRIBUTES));
         made = opened.Get();
     }
+    if (made == INVALID_HANDLE_VALUE) return false;
     FileIdentity identity;
-    if (made == INVALID_HANDLE_VALUE || !identities.Read(made, filePath, &identity)) return false;
+    const bool read = kind == JournalMakingFile ? identities.ReadNew(made, filePath, &identity)
+                                                : identities.Read(made, filePath, &identity);
+    if (!read) return false;
     IdentifiedRecord record{kind, &identity, filePath, nullptr};
     return WriteSegment(false, AddIdentifiedRecord, &record);
 }

@@ -59,9 +59,9 @@ bool KeepReplacedFile(CProgressDialog* self, const PlannedCopy& planned) {
     return false;
 }
 
-HANDLE CreateNewFile(const char* path) {
+HANDLE CreateNewFile(CProgressDialog* self, const char* path) {
     // Its identity is read through this handle; one made through a link is taken back.
-    return CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
+    return CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, &self->madeForms);
 }
 
 // Creates the entry's file new, never opening what is there: a file the plan found, or
@@ -70,10 +70,10 @@ HANDLE CreateNewFile(const char* path) {
 HANDLE OpenEntryFile(CProgressDialog* self, const PlannedCopy& planned) {
     const char* path = planned.path;
     const bool plannedAsNew = !planned.keptName[0];
-    HANDLE file = plannedAsNew ? CreateNewFile(path) : INVALID_HANDLE_VALUE;
+    HANDLE file = plannedAsNew ? CreateNewFile(self, path) : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE && (!plannedAsNew || GetLastError() == ERROR_FILE_EXISTS)) {
         if (!KeepReplacedFile(self, planned)) return INVALID_HANDLE_VALUE;
-        file = CreateNewFile(path);
+        file = CreateNewFile(self, path);
     }
     if (file != INVALID_HANDLE_VALUE && !self->journal->Making(path, file)) {
         DWORD error = GetLastError();

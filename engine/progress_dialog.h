@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "../common/checked_files.h"
 #include "../common/records.h"
 #include "progress_ids.h"
 
@@ -50,6 +51,7 @@ public:
     RunJournal* journal;  // written to by the worker only, while it runs
     const CopyPlan* plan;
     CopyFailure failure;  // written by the worker before its end message
+    FolderForms madeForms;  // the worker's only: the long forms of the folders it writes into
     bool nothingToExtract;  // written by the worker before its end message; the dialog says so
 };
 

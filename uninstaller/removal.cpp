@@ -125,10 +125,11 @@ private:
 // refuses (in use) is left for a second run.
 void RemoveLoggedFiles(const CUninstall& uninstall, HWND list, ItemsLeft* refused, ItemsLeft* aside) {
     ListLines lines(list);
+    FolderForms forms;  // the log lists a folder's files together
     for (auto* node = uninstall.Items.First(); node; node = uninstall.Items.Next(node)) {
         const InstalledItem& item = node->value;
         if (item.isFolder) continue;
-        CheckedOutcome outcome = DeleteLoggedItem(item.path, false);
+        CheckedOutcome outcome = DeleteLoggedItem(item.path, false, &forms);
         if (outcome == CheckedAbsent) continue;
         if (outcome == CheckedChanged) aside->Add(item.path);
         if (outcome == CheckedFailed) refused->Add(item.path);

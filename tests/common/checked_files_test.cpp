@@ -115,7 +115,8 @@ TEST(CheckedFiles, IdentityTellsFilesApart) {
 }
 
 // The identity read without the volume's look-up, through a reader that takes the volume
-// once a folder, is the full one: the journal's records are compared with full reads.
+// once a folder, is the full one (the journal's records are compared with full reads); a
+// new file's is its volume and index.
 TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
     TempFolder folder;
     ASSERT_TRUE(CreateDirectoryA((folder / "a").c_str(), nullptr));
@@ -131,6 +132,8 @@ TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
             made = OpenWithoutFollowing(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES);
         ASSERT_NE(INVALID_HANDLE_VALUE, made);
         FileHandle file(made);
+        FileIdentity fresh = {};
+        ASSERT_TRUE(reader.ReadNew(file.Get(), path.c_str(), &fresh));
         const std::string bytes(static_cast<size_t>(++size) * 1000, 'x');
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
@@ -142,6 +145,9 @@ TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
         EXPECT_TRUE(SameIdentity(full, fromReader));
         EXPECT_TRUE(SameIdentity(full, onVolume));
         EXPECT_EQ(bytes.size(), fromReader.size);
+        EXPECT_EQ(full.volume, fresh.volume);
+        EXPECT_EQ(full.index, fresh.index);
+        EXPECT_EQ(0u, fresh.size + fresh.lastWrite);
     }
 }
 
@@ -204,11 +210,38 @@ TEST(CheckedFiles, TheSamePathWrittenOtherwiseStillReachesItsFile) {
     const bool hasShort = GetShortPathNameA(path.c_str(), shortForm, sizeof shortForm) > 0;
     const std::string forms[] = {path, sub + "\\.\\fichier.txt", sub + "\\..\\Sous dossier long\\FICHIER.TXT",
                                  hasShort ? std::string(shortForm) : path};
+    FolderForms remembered;  // one for all the forms, as a removal's
     for (const std::string& form : forms) {
         SCOPED_TRACE(form);
         FileHandle file(OpenWithoutFollowing(form.c_str(), FILE_READ_ATTRIBUTES));
         EXPECT_TRUE(file.Valid()) << GetLastError();
+        FileHandle again(OpenWithoutFollowing(form.c_str(), FILE_READ_ATTRIBUTES, &remembered));
+        EXPECT_TRUE(again.Valid()) << GetLastError();
     }
+}
+
+// A folder's remembered long form never lets a file through a link put in the folder's
+// place since: the copy and the removal check each file against the folder as it was.
+TEST(CheckedFiles, ARememberedFolderReplacedByALinkIsRefused) {
+    TempFolder folder;
+    const std::string victim = folder / "Victime", app = folder / "App";
+    ASSERT_TRUE(MakeVictimAndApp(victim, app));
+    const std::string docs = app + "\\Documentation";
+    ASSERT_TRUE(CreateDirectoryA(docs.c_str(), nullptr));
+    FolderForms forms;
+    FileHandle first(CreateNewWithoutFollowing((docs + "\\un.txt").c_str(), GENERIC_WRITE, &forms));
+    ASSERT_TRUE(first.Valid()) << GetLastError();
+    ASSERT_TRUE(DeleteByHandle(first.Get()));
+    first.Reset();
+    ASSERT_TRUE(RemoveDirectoryA(docs.c_str()));
+    ASSERT_TRUE(MakeUnixLink(victim, docs));
+
+    FileHandle made(CreateNewWithoutFollowing((docs + "\\deux.txt").c_str(), GENERIC_WRITE, &forms));
+    EXPECT_FALSE(made.Valid());
+    EXPECT_EQ(kReachedThroughLink, GetLastError());
+    EXPECT_FALSE(FileExists(victim + "\\deux.txt"));
+    EXPECT_EQ(CheckedChanged, DeleteLoggedItem((docs + "\\guide.txt").c_str(), false, &forms));
+    EXPECT_TRUE(FileExists(victim + "\\guide.txt"));
 }
 
 // A removal's delete of a logged item: the item itself, never a link in its place, never
