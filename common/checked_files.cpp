@@ -55,7 +55,28 @@ struct IoStatusBlock {
     ULONG_PTR information;
 };
 
+struct CountedText {
+    USHORT length;  // bytes, without terminator
+    USHORT maximumLength;
+    WCHAR* buffer;
+};
+struct ObjectAttributes {
+    ULONG length;
+    HANDLE rootDirectory;
+    CountedText* objectName;
+    ULONG attributes;
+    void* securityDescriptor;
+    void* securityQualityOfService;
+};
+const ULONG kObjectCaseInsensitive = 0x40;
+const ULONG kFileCreate = 2;  // a new file only
+const ULONG kFileSynchronousIoNonAlert = 0x20;
+const ULONG kFileNonDirectoryFile = 0x40;
+const LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
+
 using QueryInformationFunction = LONG(WINAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, int);
+using CreateFunction = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, IoStatusBlock*, LARGE_INTEGER*, ULONG,
+                                     ULONG, ULONG, ULONG, void*, ULONG);
 using StatusToErrorFunction = ULONG(WINAPI*)(LONG);
 using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
@@ -79,23 +100,79 @@ bool SetInformationOf(HANDLE file, int kind, void* information, DWORD size) {
     return set(file, kind, information, size) != FALSE;
 }
 
+// A function of ntdll, looked up at each use as those of kernel32 above.
+void* NtFunction(const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name));
+}
+
+// False, with the system's error for `status`, when it is a failure's.
+bool Succeeded(LONG status) {
+    if (status >= 0) return true;
+    auto toError = reinterpret_cast<StatusToErrorFunction>(NtFunction("RtlNtStatusToDosError"));
+    SetLastError(toError ? toError(status) : ERROR_GEN_FAILURE);
+    return false;
+}
+
 // NtQueryInformationFile's record `kind` of the handle's item; the system's error when it
 // cannot be read.
 bool QueryInformationOf(HANDLE file, int kind, void* information, ULONG size) {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    auto query = reinterpret_cast<QueryInformationFunction>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
+    auto query = reinterpret_cast<QueryInformationFunction>(NtFunction("NtQueryInformationFile"));
     if (!query) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return false;
     }
     IoStatusBlock io = {};
-    const LONG status = query(file, &io, information, size, kind);
-    if (status >= 0) return true;
-    auto toError = reinterpret_cast<StatusToErrorFunction>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
-    SetLastError(toError ? toError(status) : ERROR_GEN_FAILURE);
-    return false;
+    return Succeeded(query(file, &io, information, size, kind));
+}
+
+// True for a name that the system takes as written within a folder, so that a file created
+// by it relative to the folder is the one CreateFile would make at the path: no device name
+// (CON, NUL.txt, COM1...), no trailing dot or space (which CreateFile drops), no wildcard or
+// separator. Any other name is left to CreateFile and its path.
+bool IsPlainName(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length == 0 || length >= MAX_PATH || name[length - 1] == '.' || name[length - 1] == ' ') return false;
+    for (const char* c = name; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 32 || std::strchr("<>:\"/\\|?*", *c)) return false;
+    char base[8] = "";
+    size_t baseLength = std::strcspn(name, ". ");
+    if (baseLength >= sizeof base) return true;
+    std::memcpy(base, name, baseLength);
+    base[baseLength] = '\0';
+    CharUpperBuffA(base, static_cast<DWORD>(baseLength));
+    const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* device : kDevices)
+        if (std::strcmp(base, device) == 0) return false;
+    // COM and LPT with any fourth character: digits and the superscripts the system counts.
+    return !(baseLength == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0));
+}
+
+// Creates `name` new inside the folder `folder` is open on, its name never looked up
+// beyond that folder. INVALID_HANDLE_VALUE and the system's error (ERROR_FILE_EXISTS for a
+// name taken, as CreateFile gives it) when it cannot be made.
+HANDLE CreateInFolder(HANDLE folder, const char* name, DWORD access) {
+    auto create = reinterpret_cast<CreateFunction>(NtFunction("NtCreateFile"));
+    WCHAR wide[MAX_PATH];
+    const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH);
+    if (!create || length <= 1) {
+        SetLastError(create ? ERROR_FILENAME_EXCED_RANGE : ERROR_CALL_NOT_IMPLEMENTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const USHORT bytes = static_cast<USHORT>((length - 1) * sizeof(WCHAR));
+    CountedText text = {bytes, bytes, wide};
+    ObjectAttributes attributes = {sizeof attributes, folder, &text, kObjectCaseInsensitive, nullptr, nullptr};
+    IoStatusBlock io = {};
+    HANDLE file = nullptr;
+    // What CreateFile asks for a new file, unshared: the access with SYNCHRONIZE and
+    // FILE_READ_ATTRIBUTES, the folder's inherited security.
+    const LONG status = create(&file, access | DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io,
+                               nullptr, FILE_ATTRIBUTE_NORMAL, 0, kFileCreate,
+                               kFileNonDirectoryFile | kFileSynchronousIoNonAlert, nullptr, 0);
+    if (status == kStatusObjectNameCollision) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
+    return Succeeded(status) ? file : INVALID_HANDLE_VALUE;
 }
 
 // A read-only item refuses its deletion: the attribute is cleared through the same handle.
@@ -228,6 +305,49 @@ bool CreateFolderWithoutFollowing(const char* path, SECURITY_ATTRIBUTES* securit
     DeleteByHandle(made.Get());  // only an empty folder goes
     SetLastError(kReachedThroughLink);
     return false;
+}
+
+HANDLE NewFileMaker::Create(const char* path, DWORD access) {
+    const char* name = std::strrchr(path, '\\');
+    if (name && name - path >= 3 && IsPlainName(name + 1)) {
+        if (Hold(path, static_cast<size_t>(name - path))) return CreateInFolder(folder.Get(), name + 1, access);
+        if (GetLastError() == kReachedThroughLink) return INVALID_HANDLE_VALUE;  // nothing made through it
+    }
+    return CreateNewWithoutFollowing(path, access, &forms);
+}
+
+void NewFileMaker::Release() {
+    folder.Reset();
+    held[0] = '\0';
+}
+
+bool NewFileMaker::Hold(const char* path, size_t folderLength) {
+    if (folder.Valid() && folderLength == std::strlen(held) && std::memcmp(path, held, folderLength) == 0)
+        return true;
+    Release();
+    if (folderLength >= sizeof held) return false;
+    char folderPath[MAX_PATH];
+    std::memcpy(folderPath, path, folderLength);
+    folderPath[folderLength] = '\0';
+    // Deletion not shared: while held, the folder is neither renamed nor removed, and so
+    // stays the folder its path reached when it was checked (Windows refuses any open for
+    // delete access meanwhile, which a rename or a removal makes; Wine does not check a
+    // folder's sharing).
+    FileHandle opened(CreateFileA(folderPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    DWORD attributes = 0;
+    if (!opened.Valid() || !ReadAttributes(opened.Get(), &attributes)) return false;
+    if (!ReachedByItsOwnPath(opened.Get(), folderPath, &forms) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        SetLastError(kReachedThroughLink);
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    folder.Reset(opened.Release());
+    std::memcpy(held, folderPath, folderLength + 1);
+    return true;
 }
 
 bool DeleteWithoutFollowing(const char* path) {

@@ -48,6 +48,29 @@ bool ReachedByItsOwnPath(HANDLE file, const char* path, FolderForms* forms = nul
 // when it cannot be made. `forms`, when given, remembers the folders' long forms.
 HANDLE CreateNewWithoutFollowing(const char* path, DWORD access, FolderForms* forms = nullptr);
 
+// Creates the new files of a copy, one after another, most in the same folders, as
+// CreateNewWithoutFollowing does but without looking each whole path up again: the folder
+// of a file is opened once, checked reached by its own path, and held without sharing its
+// deletion, so that it is neither renamed nor removed while held; each file is created by
+// its name inside that very folder, so no link put on the way since can take it elsewhere.
+// A name the system reads otherwise than written (a device name, a trailing dot) is made by
+// its path with CreateNewWithoutFollowing. Release lets the folder go: the copy's end.
+class NewFileMaker {
+public:
+    NewFileMaker() = default;
+    NewFileMaker(const NewFileMaker&) = delete;
+    NewFileMaker& operator=(const NewFileMaker&) = delete;
+    HANDLE Create(const char* path, DWORD access);
+    void Release();
+
+private:
+    bool Hold(const char* path, size_t folderLength);
+
+    FileHandle folder;
+    char held[MAX_PATH] = "";
+    FolderForms forms;
+};
+
 // Creates the folder `path` with `security` (null: the parent's inherited list), and
 // checks the same way that it was made at the path's own place; one made through a link
 // on the way is removed again, and the creation fails with kReachedThroughLink.

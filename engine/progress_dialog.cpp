@@ -61,7 +61,7 @@ bool KeepReplacedFile(CProgressDialog* self, const PlannedCopy& planned) {
 
 HANDLE CreateNewFile(CProgressDialog* self, const char* path) {
     // Its identity is read through this handle; one made through a link is taken back.
-    return CreateNewWithoutFollowing(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, &self->madeForms);
+    return self->newFiles.Create(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
 }
 
 // Creates the entry's file new, never opening what is there: a file the plan found, or
@@ -131,8 +131,8 @@ void ReportCopied(CProgressDialog* self, WPARAM copied) {
 // Copies the entries in table order while `running` stays set. False when a file could
 // not be written whole, an entry would run past the payload's end, or a file's bytes are
 // not those the packer wrote (then it is not written at all).
-bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize,
-                 const PayloadCheck& check) {
+bool CopyEntriesInto(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize,
+                     const PayloadCheck& check) {
     const TList<FileEntry>& files = self->setup->FileList;
     PayloadChecker checker(check, files, payload, payloadSize);
     DWORD offset = 0;
@@ -156,6 +156,15 @@ bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payl
         ReportCopied(self, ++copied);
     }
     return true;
+}
+
+// The copy, its folders let go at its end: they are the user's to move again as soon as the
+// copy has stopped (a failure's message, the undo).
+bool CopyEntries(CProgressDialog* self, const unsigned char* payload, DWORD payloadSize,
+                 const PayloadCheck& check) {
+    const bool copied = CopyEntriesInto(self, payload, payloadSize, check);
+    self->newFiles.Release();
+    return copied;
 }
 
 // The worker's whole job up to its end message; leaves `result` at 1 after a full copy.

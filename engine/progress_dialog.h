@@ -51,7 +51,7 @@ public:
     RunJournal* journal;  // written to by the worker only, while it runs
     const CopyPlan* plan;
     CopyFailure failure;  // written by the worker before its end message
-    FolderForms madeForms;  // the worker's only: the long forms of the folders it writes into
+    NewFileMaker newFiles;  // the worker's only, its folder held while the copy lasts
     bool nothingToExtract;  // written by the worker before its end message; the dialog says so
 };
 

@@ -151,6 +151,69 @@ TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
     }
 }
 
+// The copy's files made inside their held folder are those CreateFile makes at their paths:
+// the same name (a trailing dot dropped, as CreateFile drops it), never over a file there;
+// the folder is let go at the copy's end.
+TEST(CheckedFiles, NewFilesAreMadeInTheirHeldFolderAsAtTheirPath) {
+    TempFolder folder;
+    const std::string sub = folder / "Sous dossier";
+    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(sub + "\\déjà là.txt", "à l'utilisateur"));
+    struct Case {
+        const char* name;
+        const char* made;  // the name found in the folder afterwards; null: none made
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"programme.exe", "programme.exe", 0},
+        {"Été à Noël.txt", "Été à Noël.txt", 0},
+        {"déjà là.txt", nullptr, ERROR_FILE_EXISTS},
+        {"DÉJÀ LÀ.TXT", nullptr, ERROR_FILE_EXISTS},
+        {"point final.txt.", "point final.txt", 0},
+    };
+    NewFileMaker maker;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = sub + "\\" + c.name;
+        FileHandle file(maker.Create(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES));
+        const DWORD error = GetLastError();
+        if (!c.made) {
+            EXPECT_FALSE(file.Valid());
+            EXPECT_EQ(c.error, error);
+            continue;
+        }
+        ASSERT_TRUE(file.Valid()) << error;
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file.Get(), "abc", 3, &written, nullptr));
+        EXPECT_TRUE(ReachedByItsOwnPath(file.Get(), (sub + "\\" + c.made).c_str()));
+        file.Reset();
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(sub + "\\" + c.made, &bytes));
+        EXPECT_EQ("abc", bytes);
+    }
+    std::string mine;
+    EXPECT_TRUE(ReadWholeFile(sub + "\\déjà là.txt", &mine));
+    EXPECT_EQ("à l'utilisateur", mine);
+    // Windows refuses the folder's renaming while it is held (delete access not shared); Wine
+    // does not check a folder's sharing. Once let go it is the user's to move again.
+    maker.Release();
+    EXPECT_TRUE(MoveFileA(sub.c_str(), (sub + " déplacé").c_str())) << GetLastError();
+}
+
+// A folder that is a link when the copy first comes to it is never held, and nothing is
+// made through it, not even for a moment.
+TEST(CheckedFiles, NoNewFileIsMadeInAFolderReachedThroughALink) {
+    TempFolder folder;
+    const std::string victim = folder / "Victime", app = folder / "App";
+    ASSERT_TRUE(MakeVictimAndApp(victim, app));
+    ASSERT_TRUE(MakeUnixLink(victim, app + "\\Documentation"));
+    NewFileMaker maker;
+    FileHandle file(maker.Create((app + "\\Documentation\\nouveau.txt").c_str(), GENERIC_WRITE));
+    EXPECT_FALSE(file.Valid());
+    EXPECT_EQ(kReachedThroughLink, GetLastError());
+    EXPECT_FALSE(FileExists(victim + "\\nouveau.txt"));
+}
+
 TEST(CheckedFiles, AttributesReadByHandleAreTheFileSystemsOwn) {
     TempFolder folder;
     const std::string file = folder / "f.txt";

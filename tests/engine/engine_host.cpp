@@ -206,6 +206,32 @@ HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURI
     return file;
 }
 
+// The copy creates most of its files by name inside a folder it holds, through ntdll's
+// NtCreateFile, which it looks up: the lookup is answered with this watcher.
+using NtCreateFileCall = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, void*, void*, LARGE_INTEGER*, ULONG, ULONG, ULONG,
+                                       ULONG, void*, ULONG);
+using GetProcAddressCall = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+NtCreateFileCall g_ntCreateFile = nullptr;
+GetProcAddressCall g_getProcAddress = nullptr;
+const ULONG kNtFileCreate = 2;
+
+LONG WINAPI WatchedNtCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* io, LARGE_INTEGER* size,
+                                ULONG fileAttributes, ULONG share, ULONG disposition, ULONG options, void* ea,
+                                ULONG eaSize) {
+    LONG status = g_ntCreateFile(file, access, attributes, io, size, fileAttributes, share, disposition, options, ea,
+                                 eaSize);
+    if (status >= 0 && disposition == kNtFileCreate && GetCurrentThreadId() != g_dialogThread) g_workerFile = *file;
+    return status;
+}
+
+FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name) {
+    FARPROC found = g_getProcAddress(module, name);
+    if (!found || HIWORD(reinterpret_cast<ULONG_PTR>(name)) == 0 || std::strcmp(name, "NtCreateFile") != 0)
+        return found;
+    g_ntCreateFile = reinterpret_cast<NtCreateFileCall>(reinterpret_cast<void*>(found));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(WatchedNtCreateFile));
+}
+
 BOOL WINAPI WatchedCloseHandle(HANDLE handle) {
     bool workersFile = GetCurrentThreadId() != g_dialogThread && handle && handle == g_workerFile.load();
     if (workersFile) g_workerFile = nullptr;
@@ -247,6 +273,8 @@ void WatchWorkerFiles() {
         ReplaceImport("CreateFileA", reinterpret_cast<void*>(WatchedCreateFile)));
     g_closeHandle = reinterpret_cast<CloseHandleCall>(
         ReplaceImport("CloseHandle", reinterpret_cast<void*>(WatchedCloseHandle)));
+    g_getProcAddress = reinterpret_cast<GetProcAddressCall>(
+        ReplaceImport("GetProcAddress", reinterpret_cast<void*>(WatchedGetProcAddress)));
 }
 
 void WriteOutput(const std::string& path, int result) {
