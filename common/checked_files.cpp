@@ -333,8 +333,11 @@ bool NewFileMaker::Hold(const char* path, size_t folderLength) {
     // stays the folder its path reached when it was checked (Windows refuses any open for
     // delete access meanwhile, which a rename or a removal makes; Wine does not check a
     // folder's sharing).
-    FileHandle opened(CreateFileA(folderPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // The files' names are then looked up from this handle (NtCreateFile's RootDirectory):
+    // opened for traversing, as a folder on the way of a path is.
+    FileHandle opened(CreateFileA(folderPath, FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
     DWORD attributes = 0;
     if (!opened.Valid() || !ReadAttributes(opened.Get(), &attributes)) return false;
     if (!ReachedByItsOwnPath(opened.Get(), folderPath, &forms) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
