@@ -214,8 +214,10 @@ def main():
         ok = peak <= bound
         print(f"| packer peak memory, {int(files):,} files | {peak / 1024:.1f} MiB "
               f"| <= 64 MiB + 1 KiB per file ({bound / 1024:.0f} MiB): {'met' if ok else 'NOT met'} |")
-    for key, label, limit in (("size_setup", "setup.exe, empty payload (pictures, uninstaller)", 131072),
-                              ("size_uninst", "uninst.exe", 32768),
+    # Restated from 128 and 32 KiB: the undo on recorded identities, the checked file
+    # operations and the administrators' folders (README, Benchmark).
+    for key, label, limit in (("size_setup", "setup.exe, empty payload (pictures, uninstaller)", 168 * 1024),
+                              ("size_uninst", "uninst.exe", 56 * 1024),
                               ("size_nsis", "NSIS stub with an uninstaller (no pictures)", None)):
         size = fig(key, "empty", lambda v: v[-1])  # the latest build
         if size is None:

@@ -10,12 +10,13 @@ read back with python3-pefile (an independent reader of the images):
 - no C++ exception runtime: the programs never throw, and that runtime (its terminate
   handler and name demangler, about 170 KB) comes in through one guarded static or one
   allocation function of the library, more than doubling the download;
-- uninst.exe within 68 KiB: every setup.exe carries it. About 28 KiB are the removal and
-  its messages; 11 KiB the setup's own undo, which takes a setup run that died back (the
-  journal's reader, its segment digests and the checked replay, the uninstall key's values
-  put back only while they hold what the run wrote); about 14 KiB the removal through
-  checked handles and the end of the removal run from a copy of itself in an
-  administrators-only folder, so that no deletion follows a link a user put in its way.
+- uninst.exe within 56 KiB (52,224 bytes when this limit was set): every setup.exe carries
+  it. Beside the removal and its messages it holds the setup's own undo, which takes a
+  setup run that died back (the journal's reader, its segment digests and the checked
+  replay, the uninstall key's values put back only while they hold what the run wrote),
+  the removal through checked handles, and the end of the removal run from a copy of
+  itself in an administrators-only folder, so that no deletion follows a link a user put
+  in its way.
 
 Prints "ok", or one line per fault and exits 1."""
 import os
@@ -36,7 +37,7 @@ TERMINAL_SERVER_AWARE = 0x8000
 # Texts of the exception runtime's terminate handler.
 EXCEPTION_RUNTIME_MARKS = (b"terminate called after throwing", b"std::bad_exception")
 # Largest image in bytes, by file name.
-SIZE_LIMITS = {"uninst.exe": 68 * 1024}
+SIZE_LIMITS = {"uninst.exe": 56 * 1024}
 
 
 def faults(path):
