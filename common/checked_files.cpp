@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "nt_files.h"
 #include "text.h"
 
 namespace {
@@ -30,54 +31,6 @@ struct RenameInfo {
     WCHAR fileName[MAX_PATH];
 };
 
-// ntdll's by-handle queries, on every Windows NT. GetFileInformationByHandle reads these
-// same records and, beside them, the volume's serial number, which the system looks up anew
-// at each call (under Wine 40 of its 50 system calls): reading them apart leaves that out.
-const int kFileBasicInformation = 4;
-const int kFileStandardInformation = 5;
-const int kFileInternalInformation = 6;
-
-struct StandardInformation {
-    LARGE_INTEGER allocationSize;
-    LARGE_INTEGER endOfFile;
-    ULONG numberOfLinks;
-    BOOLEAN deletePending;
-    BOOLEAN directory;
-};
-struct InternalInformation {
-    LARGE_INTEGER indexNumber;
-};
-struct IoStatusBlock {
-    union {
-        LONG status;
-        void* pointer;
-    };
-    ULONG_PTR information;
-};
-
-struct CountedText {
-    USHORT length;  // bytes, without terminator
-    USHORT maximumLength;
-    WCHAR* buffer;
-};
-struct ObjectAttributes {
-    ULONG length;
-    HANDLE rootDirectory;
-    CountedText* objectName;
-    ULONG attributes;
-    void* securityDescriptor;
-    void* securityQualityOfService;
-};
-const ULONG kObjectCaseInsensitive = 0x40;
-const ULONG kFileCreate = 2;  // a new file only
-const ULONG kFileSynchronousIoNonAlert = 0x20;
-const ULONG kFileNonDirectoryFile = 0x40;
-const LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
-
-using QueryInformationFunction = LONG(WINAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, int);
-using CreateFunction = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, IoStatusBlock*, LARGE_INTEGER*, ULONG,
-                                     ULONG, ULONG, ULONG, void*, ULONG);
-using StatusToErrorFunction = ULONG(WINAPI*)(LONG);
 using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
 const DWORD kFileNameNormalized = 0;
@@ -98,81 +51,6 @@ bool SetInformationOf(HANDLE file, int kind, void* information, DWORD size) {
         return false;
     }
     return set(file, kind, information, size) != FALSE;
-}
-
-// A function of ntdll, looked up at each use as those of kernel32 above.
-void* NtFunction(const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name));
-}
-
-// False, with the system's error for `status`, when it is a failure's.
-bool Succeeded(LONG status) {
-    if (status >= 0) return true;
-    auto toError = reinterpret_cast<StatusToErrorFunction>(NtFunction("RtlNtStatusToDosError"));
-    SetLastError(toError ? toError(status) : ERROR_GEN_FAILURE);
-    return false;
-}
-
-// NtQueryInformationFile's record `kind` of the handle's item; the system's error when it
-// cannot be read.
-bool QueryInformationOf(HANDLE file, int kind, void* information, ULONG size) {
-    auto query = reinterpret_cast<QueryInformationFunction>(NtFunction("NtQueryInformationFile"));
-    if (!query) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return false;
-    }
-    IoStatusBlock io = {};
-    return Succeeded(query(file, &io, information, size, kind));
-}
-
-// True for a name that the system takes as written within a folder, so that a file created
-// by it relative to the folder is the one CreateFile would make at the path: no device name
-// (CON, NUL.txt, COM1...), no trailing dot or space (which CreateFile drops), no wildcard or
-// separator. Any other name is left to CreateFile and its path.
-bool IsPlainName(const char* name) {
-    const size_t length = std::strlen(name);
-    if (length == 0 || length >= MAX_PATH || name[length - 1] == '.' || name[length - 1] == ' ') return false;
-    for (const char* c = name; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 32 || std::strchr("<>:\"/\\|?*", *c)) return false;
-    char base[8] = "";
-    size_t baseLength = std::strcspn(name, ". ");
-    if (baseLength >= sizeof base) return true;
-    std::memcpy(base, name, baseLength);
-    base[baseLength] = '\0';
-    CharUpperBuffA(base, static_cast<DWORD>(baseLength));
-    const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* device : kDevices)
-        if (std::strcmp(base, device) == 0) return false;
-    // COM and LPT with any fourth character: digits and the superscripts the system counts.
-    return !(baseLength == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0));
-}
-
-// Creates `name` new inside the folder `folder` is open on, its name never looked up
-// beyond that folder. INVALID_HANDLE_VALUE and the system's error (ERROR_FILE_EXISTS for a
-// name taken, as CreateFile gives it) when it cannot be made.
-HANDLE CreateInFolder(HANDLE folder, const char* name, DWORD access) {
-    auto create = reinterpret_cast<CreateFunction>(NtFunction("NtCreateFile"));
-    WCHAR wide[MAX_PATH];
-    const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH);
-    if (!create || length <= 1) {
-        SetLastError(create ? ERROR_FILENAME_EXCED_RANGE : ERROR_CALL_NOT_IMPLEMENTED);
-        return INVALID_HANDLE_VALUE;
-    }
-    const USHORT bytes = static_cast<USHORT>((length - 1) * sizeof(WCHAR));
-    CountedText text = {bytes, bytes, wide};
-    ObjectAttributes attributes = {sizeof attributes, folder, &text, kObjectCaseInsensitive, nullptr, nullptr};
-    IoStatusBlock io = {};
-    HANDLE file = nullptr;
-    // What CreateFile asks for a new file, unshared: the access with SYNCHRONIZE and
-    // FILE_READ_ATTRIBUTES, the folder's inherited security.
-    const LONG status = create(&file, access | DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io,
-                               nullptr, FILE_ATTRIBUTE_NORMAL, 0, kFileCreate,
-                               kFileNonDirectoryFile | kFileSynchronousIoNonAlert, nullptr, 0);
-    if (status == kStatusObjectNameCollision) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return INVALID_HANDLE_VALUE;
-    }
-    return Succeeded(status) ? file : INVALID_HANDLE_VALUE;
 }
 
 // A read-only item refuses its deletion: the attribute is cleared through the same handle.
@@ -383,17 +261,12 @@ bool ReadIdentity(HANDLE file, FileIdentity* identity) {
 }
 
 bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity) {
-    BasicInfo basic;
-    StandardInformation standard;
-    InternalInformation internal;
-    if (!QueryInformationOf(file, kFileBasicInformation, &basic, sizeof basic) ||
-        !QueryInformationOf(file, kFileStandardInformation, &standard, sizeof standard) ||
-        !QueryInformationOf(file, kFileInternalInformation, &internal, sizeof internal))
-        return false;
+    ItemRecords records;
+    if (!ReadItemRecords(file, kTimesAndAttributes | kSizes | kFileIndex, &records)) return false;
     identity->volume = volume;
-    identity->index = static_cast<uint64_t>(internal.indexNumber.QuadPart);
-    identity->size = static_cast<uint64_t>(standard.endOfFile.QuadPart);
-    identity->lastWrite = static_cast<uint64_t>(basic.lastWriteTime.QuadPart);
+    identity->index = records.index;
+    identity->size = records.size;
+    identity->lastWrite = records.lastWrite;
     return true;
 }
 
@@ -403,11 +276,11 @@ bool IdentityReader::Read(HANDLE file, const char* path, FileIdentity* identity)
 }
 
 bool IdentityReader::ReadNew(HANDLE file, const char* path, FileIdentity* identity) {
-    InternalInformation internal;
+    ItemRecords records;
     if (KnowsFolderOf(path)) {
-        if (!QueryInformationOf(file, kFileInternalInformation, &internal, sizeof internal)) return false;
+        if (!ReadItemRecords(file, kFileIndex, &records)) return false;
         identity->volume = volume;
-        identity->index = static_cast<uint64_t>(internal.indexNumber.QuadPart);
+        identity->index = records.index;
     } else if (!ReadInFull(file, path, identity)) {
         return false;
     }
@@ -453,9 +326,9 @@ bool SettleLastWrite(HANDLE file) {
 }
 
 bool ReadAttributes(HANDLE file, DWORD* attributes) {
-    BasicInfo basic;
-    if (!QueryInformationOf(file, kFileBasicInformation, &basic, sizeof basic)) return false;
-    *attributes = basic.fileAttributes;
+    ItemRecords records;
+    if (!ReadItemRecords(file, kTimesAndAttributes, &records)) return false;
+    *attributes = records.attributes;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "checked_files.h"
+#include "nt_files.h"
 #include "native_process.h"
 #include "temp_folder.h"
 
@@ -198,6 +199,23 @@ TEST(CheckedFiles, NewFilesAreMadeInTheirHeldFolderAsAtTheirPath) {
     // does not check a folder's sharing. Once let go it is the user's to move again.
     maker.Release();
     EXPECT_TRUE(MoveFileA(sub.c_str(), (sub + " déplacé").c_str())) << GetLastError();
+}
+
+// Only a name the system takes as written is made inside the held folder; any other is
+// left to CreateFile and its path, which reads it as Windows does.
+TEST(CheckedFiles, OnlyPlainNamesAreMadeInsideTheFolder) {
+    const struct {
+        const char* name;
+        bool plain;
+    } kNames[] = {
+        {"programme.exe", true}, {"Été à Noël.txt", true}, {"CONSOLE.txt", true}, {"COM10.txt", true},
+        {".profil", true},       {"a b", true},            {"point.", false},     {"espace ", false},
+        {"", false},             {"CON", false},           {"nul.txt", false},    {"Aux .txt", false},
+        {"com1", false},         {"LPT9.log", false},      {"CONOUT$", false},    {"a?b", false},
+        {"a*", false},           {"a:b", false},           {"a/b", false},        {"a\\b", false},
+        {"a|b", false},          {"a\"b", false},          {"tab\t", false},
+    };
+    for (const auto& c : kNames) EXPECT_EQ(c.plain, IsPlainName(c.name)) << "\"" << c.name << "\"";
 }
 
 // A folder that is a link when the copy first comes to it is never held, and nothing is
