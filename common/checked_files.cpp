@@ -270,6 +270,15 @@ bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity) 
     return true;
 }
 
+bool ReadWrittenIdentity(HANDLE file, const FileIdentity& making, FileIdentity* identity) {
+    ItemRecords records;
+    if (!ReadItemRecords(file, kTimesAndAttributes | kSizes, &records)) return false;
+    *identity = making;
+    identity->size = records.size;
+    identity->lastWrite = records.lastWrite;
+    return true;
+}
+
 bool IdentityReader::Read(HANDLE file, const char* path, FileIdentity* identity) {
     if (KnowsFolderOf(path)) return ReadIdentityOnVolume(file, volume, identity);
     return ReadInFull(file, path, identity);

@@ -86,6 +86,10 @@ bool ReadIdentity(HANDLE file, FileIdentity* identity);
 // same values ReadIdentity gives, without the volume's look-up (most of its cost).
 bool ReadIdentityOnVolume(HANDLE file, uint32_t volume, FileIdentity* identity);
 
+// The identity of a file still open as `file` since its identity `making` was read (while
+// it was new): the same volume and index, its size and last write read anew.
+bool ReadWrittenIdentity(HANDLE file, const FileIdentity& making, FileIdentity* identity);
+
 // Reads the identities of files made one after another, mostly in the same folders: the
 // volume's serial number is read with the first file of a folder and taken as known for the
 // next files of that folder. Only for handles to files reached by their own path (made or

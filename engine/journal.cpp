@@ -312,6 +312,7 @@ bool RunJournal::Open(const CSetup* setup) {
     }
     if (opened == INVALID_HANDLE_VALUE) return false;
     file.Reset(opened);
+    length = 0;
     written = false;
     broken = false;
     identities = IdentityReader();
@@ -341,8 +342,11 @@ bool RunJournal::WriteFinished(JournalSegment* segment, bool flush) {
         SetLastError(file.Valid() ? ERROR_WRITE_FAULT : ERROR_INVALID_HANDLE);
         return false;
     }
-    LONG end = static_cast<LONG>(SetFilePointer(file.Get(), 0, nullptr, FILE_CURRENT));
+    // The journal's end is known (it is only ever appended to, through this object): asking
+    // the system for it would cost a call per record.
+    const LONG end = length;
     if (!WriteWhole(file.Get(), bytes, static_cast<DWORD>(size))) return CutBack(end, GetLastError());
+    length = end + static_cast<LONG>(size);
     if (flush && !FlushFileBuffers(file.Get())) return false;
     written = true;
     return true;
@@ -412,27 +416,33 @@ bool RunJournal::KeptAside(const char* filePath, const char* keptName, const Fil
     return WriteSegment(false, AddIdentifiedRecord, &record);
 }
 
-bool RunJournal::WriteIdentityOf(uint32_t kind, const char* filePath, HANDLE made) {
+bool RunJournal::WriteIdentity(uint32_t kind, const char* filePath, const FileIdentity& identity) {
+    IdentifiedRecord record{kind, &identity, filePath, nullptr};
+    return WriteSegment(false, AddIdentifiedRecord, &record);
+}
+
+bool RunJournal::Making(const char* filePath, HANDLE made, FileIdentity* recorded) {
+    FileIdentity identity;
+    if (!identities.ReadNew(made, filePath, &identity) || !WriteIdentity(JournalMakingFile, filePath, identity))
+        return false;
+    if (recorded) *recorded = identity;
+    return true;
+}
+
+bool RunJournal::Made(const char* filePath, HANDLE made) {
     FileHandle opened;
     if (!made) {
         opened.Reset(OpenWithoutFollowing(filePath, FILE_READ_ATTRIBUTES));
         made = opened.Get();
     }
-    if (made == INVALID_HANDLE_VALUE) return false;
     FileIdentity identity;
-    const bool read = kind == JournalMakingFile ? identities.ReadNew(made, filePath, &identity)
-                                                : identities.Read(made, filePath, &identity);
-    if (!read) return false;
-    IdentifiedRecord record{kind, &identity, filePath, nullptr};
-    return WriteSegment(false, AddIdentifiedRecord, &record);
+    return made != INVALID_HANDLE_VALUE && identities.Read(made, filePath, &identity) &&
+           WriteIdentity(JournalMadeFile, filePath, identity);
 }
 
-bool RunJournal::Making(const char* filePath, HANDLE made) {
-    return WriteIdentityOf(JournalMakingFile, filePath, made);
-}
-
-bool RunJournal::Made(const char* filePath, HANDLE made) {
-    return WriteIdentityOf(JournalMadeFile, filePath, made);
+bool RunJournal::Made(const char* filePath, HANDLE made, const FileIdentity& making) {
+    FileIdentity identity;
+    return ReadWrittenIdentity(made, making, &identity) && WriteIdentity(JournalMadeFile, filePath, identity);
 }
 
 bool RunJournal::KeyWriting(const char* name, uint32_t type, const void* data, size_t size) {

@@ -115,8 +115,11 @@ public:
     // last write settled (SettleLastWrite), or null to open `path`). False, with the
     // system's error, when the record could not be written: the step stops.
     bool KeptAside(const char* path, const char* keptName, const FileIdentity& identity);
-    bool Making(const char* path, HANDLE file);
+    bool Making(const char* path, HANDLE file, FileIdentity* recorded = nullptr);
     bool Made(const char* path, HANDLE file);
+    // The same for the file `file` is still open on since Making recorded it as `making`:
+    // its volume and index are known, only its size and last write are read.
+    bool Made(const char* path, HANDLE file, const FileIdentity& making);
     // A value of the uninstall key about to be set to `data` (of `type`), or deleted
     // (type kJournalValueDeleted, no data).
     bool KeyWriting(const char* name, uint32_t type, const void* data, size_t size);
@@ -142,7 +145,7 @@ private:
     bool CutBack(LONG end, DWORD error);
     bool WriteFinished(JournalSegment* segment, bool flush);
     bool WriteSegment(bool flush, void (*fill)(JournalSegment*, const void*), const void* context);
-    bool WriteIdentityOf(uint32_t kind, const char* path, HANDLE file);
+    bool WriteIdentity(uint32_t kind, const char* path, const FileIdentity& identity);
 
     FileHandle file;
     char appName[kPathSize] = "";
@@ -150,6 +153,7 @@ private:
     char path[MAX_PATH] = "";
     bool written = false;  // the journal holds a segment: its first names the application
     bool broken = false;   // a write failed and could not be cut off: no more writes
+    LONG length = 0;       // the journal's bytes written: where the next segment begins
     unsigned long announced = 0;
     bool placed = false;
     FileIdentity placedUninstaller = {};

@@ -67,7 +67,7 @@ HANDLE CreateNewFile(CProgressDialog* self, const char* path) {
 // Creates the entry's file new, never opening what is there: a file the plan found, or
 // one that appeared since, is kept aside first. The file is recorded as the run's before
 // any byte is written. A failure is noted.
-HANDLE OpenEntryFile(CProgressDialog* self, const PlannedCopy& planned) {
+HANDLE OpenEntryFile(CProgressDialog* self, const PlannedCopy& planned, FileIdentity* making) {
     const char* path = planned.path;
     const bool plannedAsNew = !planned.keptName[0];
     HANDLE file = plannedAsNew ? CreateNewFile(self, path) : INVALID_HANDLE_VALUE;
@@ -75,7 +75,7 @@ HANDLE OpenEntryFile(CProgressDialog* self, const PlannedCopy& planned) {
         if (!KeepReplacedFile(self, planned)) return INVALID_HANDLE_VALUE;
         file = CreateNewFile(self, path);
     }
-    if (file != INVALID_HANDLE_VALUE && !self->journal->Making(path, file)) {
+    if (file != INVALID_HANDLE_VALUE && !self->journal->Making(path, file, making)) {
         DWORD error = GetLastError();
         DeleteByHandle(file);  // created new just now, and not yet recorded
         CloseHandle(file);
@@ -111,11 +111,12 @@ bool WriteEntry(CProgressDialog* self, const FileEntry& entry, size_t index, con
         CopyText(madeFolder, MAX_PATH, folder);
     }
     const char* path = planned->path;
-    FileHandle file(OpenEntryFile(self, *planned));
+    FileIdentity making;
+    FileHandle file(OpenEntryFile(self, *planned, &making));
     if (!file.Valid()) return false;
     // The record of the written file holds its final size and last-write time.
     bool whole = WriteWhole(file.Get(), bytes, entry.size) && SettleLastWrite(file.Get()) &&
-                 self->journal->Made(path, file.Get());
+                 self->journal->Made(path, file.Get(), making);
     DWORD error = whole ? 0 : GetLastError();
     file.Reset();
     RecordInstalledItem(setup, path, 0);

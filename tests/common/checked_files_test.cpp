@@ -116,8 +116,8 @@ TEST(CheckedFiles, IdentityTellsFilesApart) {
 }
 
 // The identity read without the volume's look-up, through a reader that takes the volume
-// once a folder, is the full one (the journal's records are compared with full reads); a
-// new file's is its volume and index.
+// once a folder, or from the record of the file new, is the full one (the journal's records
+// are compared with full reads); a new file's is its volume and index.
 TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
     TempFolder folder;
     ASSERT_TRUE(CreateDirectoryA((folder / "a").c_str(), nullptr));
@@ -143,8 +143,11 @@ TEST(CheckedFiles, TheIdentityReadOnceAFolderIsTheFullOne) {
         ASSERT_TRUE(ReadIdentity(file.Get(), &full));
         ASSERT_TRUE(reader.Read(file.Get(), path.c_str(), &fromReader));
         ASSERT_TRUE(ReadIdentityOnVolume(file.Get(), full.volume, &onVolume));
+        FileIdentity afterMaking = {};
+        ASSERT_TRUE(ReadWrittenIdentity(file.Get(), fresh, &afterMaking));
         EXPECT_TRUE(SameIdentity(full, fromReader));
         EXPECT_TRUE(SameIdentity(full, onVolume));
+        EXPECT_TRUE(SameIdentity(full, afterMaking));
         EXPECT_EQ(bytes.size(), fromReader.size);
         EXPECT_EQ(full.volume, fresh.volume);
         EXPECT_EQ(full.index, fresh.index);
