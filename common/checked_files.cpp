@@ -14,13 +14,6 @@ const int kFileBasicInfo = 0;
 const int kFileRenameInfo = 3;
 const int kFileDispositionInfo = 4;
 
-struct BasicInfo {
-    LARGE_INTEGER creationTime;
-    LARGE_INTEGER lastAccessTime;
-    LARGE_INTEGER lastWriteTime;
-    LARGE_INTEGER changeTime;
-    DWORD fileAttributes;
-};
 struct DispositionInfo {
     BOOLEAN deleteFile;
 };
@@ -347,7 +340,7 @@ bool IsLinkHandle(HANDLE file) {
 }
 
 bool SetAttributesByHandle(HANDLE file, DWORD attributes) {
-    BasicInfo basic = {};  // times of 0 are left as they are
+    BasicRecord basic = {};  // times of 0 are left as they are
     basic.fileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetInformationOf(file, kFileBasicInfo, &basic, sizeof basic);
 }

@@ -10,13 +10,6 @@ const int kFileBasicInformation = 4;
 const int kFileStandardInformation = 5;
 const int kFileInternalInformation = 6;
 
-struct BasicInformation {
-    LARGE_INTEGER creationTime;
-    LARGE_INTEGER lastAccessTime;
-    LARGE_INTEGER lastWriteTime;
-    LARGE_INTEGER changeTime;
-    DWORD fileAttributes;
-};
 struct StandardInformation {
     LARGE_INTEGER allocationSize;
     LARGE_INTEGER endOfFile;
@@ -98,7 +91,7 @@ bool IsDeviceName(const char* name) {
 
 bool ReadItemRecords(HANDLE item, unsigned kinds, ItemRecords* records) {
     if (kinds & kTimesAndAttributes) {
-        BasicInformation basic;
+        BasicRecord basic;
         if (!QueryInformationOf(item, kFileBasicInformation, &basic, sizeof basic)) return false;
         records->attributes = basic.fileAttributes;
         records->lastWrite = static_cast<uint64_t>(basic.lastWriteTime.QuadPart);

@@ -8,6 +8,16 @@
 
 #include <cstdint>
 
+// The times and attributes of an item, as both NtQueryInformationFile and
+// SetFileInformationByHandle take them (FILE_BASIC_INFORMATION, FILE_BASIC_INFO).
+struct BasicRecord {
+    LARGE_INTEGER creationTime;
+    LARGE_INTEGER lastAccessTime;
+    LARGE_INTEGER lastWriteTime;
+    LARGE_INTEGER changeTime;
+    DWORD fileAttributes;
+};
+
 // The records a read asks for, to be or-ed.
 enum ItemRecordKind : unsigned {
     kTimesAndAttributes = 1,  // FileBasicInformation
